@@ -1,0 +1,39 @@
+#include "infrared_frames.h"
+
+#include <algorithm>
+
+namespace {
+
+// The n-th learning button carries the value of the n-th control button from the top.
+constexpr InfraredCommand kInfrared[] = {
+    {1029, 0x0001, 0x0002, "01 06 00 01 00 02 59 CB"}, // air conditioner on
+    {1032, 0x0001, 0x0001, "01 06 00 01 00 01 19 CA"}, // air conditioner off
+    {1034, 0x0001, 0x0003, "01 06 00 01 00 03 98 0B"}, // power, upper
+    {1036, 0x0001, 0x0004, "01 06 00 01 00 04 D9 C9"}, // power, lower
+    {1030, 0x0000, 0x0002, "01 06 00 00 00 02 08 0B"}, // learn 1
+    {1031, 0x0000, 0x0001, "01 06 00 00 00 01 48 0A"}, // learn 2
+    {1033, 0x0000, 0x0003, "01 06 00 00 00 03 C9 CB"}, // learn 3
+    {1035, 0x0000, 0x0004, "01 06 00 00 00 04 88 09"}, // learn 4
+};
+
+} // namespace
+
+std::span<const InfraredCommand> InfraredCommands() { return kInfrared; }
+
+const InfraredCommand* FindInfraredCommand(int id)
+{
+    const auto rows = InfraredCommands();
+    const auto it = std::find_if(rows.begin(), rows.end(), [id](const InfraredCommand& r) { return r.id == id; });
+    return it == rows.end() ? nullptr : &*it;
+}
+
+std::uint16_t Crc16Modbus(const std::uint8_t* data, std::size_t size) noexcept
+{
+    std::uint16_t crc = 0xFFFF;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+    }
+    return crc;
+}
