@@ -1,37 +1,57 @@
 #include "hex_command.h"
 
+#include <array>
+
+namespace {
+
+// Digit values for every byte value; 16 marks a byte that is not a hex digit.
+constexpr std::array<std::uint8_t, 256> MakeDigitTable()
+{
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        if (c >= '0' && c <= '9')
+            table[c] = static_cast<std::uint8_t>(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            table[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f')
+            table[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+        else
+            table[c] = 16;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kDigit = MakeDigitTable();
+
+} // namespace
+
 int HexDigitValue(char ch) noexcept
 {
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    return 16;
+    return kDigit[static_cast<unsigned char>(ch)];
 }
 
 int HexTextToBytes(HexCommandText text, CommandFrame& frame)
 {
-    frame.clear();
-    const std::size_t n = text.size();
-    frame.reserve(n / 2);
-    std::size_t i = 0;
-    while (i < n) {
-        const char a = text[i];
-        if (a == ' ') {
-            ++i;
+    // Every byte read consumes two characters, so half the text is room enough.
+    frame.resize(text.size() / 2);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    std::uint8_t* const first = frame.data();
+    std::uint8_t* out = first;
+    while (p < end) {
+        if (*p == ' ') {
+            ++p;
             continue;
         }
-        ++i;
-        if (i == n)
+        if (p + 1 == end)
             break; // a single digit at the end is dropped
-        const int hi = HexDigitValue(a);
-        const int lo = HexDigitValue(text[i]);
-        if (hi == 16 || lo == 16)
-            break;
-        frame.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-        ++i;
+        const unsigned hi = kDigit[p[0]];
+        const unsigned lo = kDigit[p[1]];
+        if ((hi | lo) & 16u)
+            break; // bytes already read stay; the rest of the text is ignored
+        *out++ = static_cast<std::uint8_t>(hi << 4 | lo);
+        p += 2;
     }
+    frame.resize(static_cast<std::size_t>(out - first));
     return static_cast<int>(frame.size());
 }
