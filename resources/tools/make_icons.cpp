@@ -1,0 +1,152 @@
+// Draws the program's icons: the application icon 128 (32 x 32 and 16 x 16) and the grey
+// symbols 130-140 of the pan/tilt pad and the zoom buttons, each 32 x 32 on a transparent
+// background. Run it once with the icons folder as argument and commit the PNGs it writes;
+// the build only packs the committed files.
+//
+//   make_icons <folder>
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QString>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// The two greys of every pad symbol: a mid-grey fill and a darker edge that keeps the
+// symbol readable on the button face colour.
+const QColor kFill(128, 128, 128);
+const QColor kEdge(64, 64, 64);
+
+QImage Draw(int size, const std::function<void(QPainter&)>& paint)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    paint(p);
+    p.end();
+    return image;
+}
+
+void FillPolygon(QPainter& p, const QPolygonF& polygon)
+{
+    p.setPen(QPen(kEdge, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(kFill);
+    p.drawPolygon(polygon);
+}
+
+// Coordinates are pixel edges of the 32 x 32 grid; +0.5 puts a one-pixel line on pixel centres.
+QPolygonF Triangle(QPointF a, QPointF b, QPointF c)
+{
+    return QPolygonF{} << a << b << c;
+}
+
+void Bar(QPainter& p, QRectF r)
+{
+    p.setPen(QPen(kEdge, 1.0));
+    p.setBrush(kFill);
+    p.drawRect(r);
+}
+
+void ApplicationIcon(QPainter& p, int size)
+{
+    // A camera head on a pan/tilt base: body, lens and the foot, in the same greys with a
+    // blue lens so the icon stands out in the task bar.
+    const qreal s = size / 32.0;
+    p.scale(s, s);
+    p.setPen(QPen(kEdge, 1.0));
+    p.setBrush(QColor(160, 160, 160));
+    p.drawRoundedRect(QRectF(3.5, 7.5, 20, 12), 2, 2);              // body
+    p.setBrush(QColor(96, 96, 96));
+    p.drawPolygon(QPolygonF{} << QPointF(23.5, 10.5) << QPointF(29.5, 7.5)
+                              << QPointF(29.5, 19.5) << QPointF(23.5, 16.5));  // lens hood
+    p.setBrush(QColor(40, 90, 170));
+    p.drawEllipse(QPointF(13.5, 13.5), 3.5, 3.5);                   // lens
+    p.setBrush(kFill);
+    p.drawRect(QRectF(11.5, 19.5, 4, 5));                           // neck
+    p.drawRoundedRect(QRectF(5.5, 24.5, 16, 4), 1.5, 1.5);          // base
+}
+
+bool Save(const QImage& image, const QString& folder, const QString& name)
+{
+    const QString path = folder + '/' + name + ".png";
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_icons <folder>\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+
+    // Arrow triangles: 22 pixels long on their axis, 12 deep, centred on (16, 16).
+    const auto arrow = [](QPointF tip, QPointF b1, QPointF b2) {
+        return [=](QPainter& p) { FillPolygon(p, Triangle(tip, b1, b2)); };
+    };
+    // Corner triangles: the right angle sits in the named corner, legs 20 pixels.
+    const auto corner = [](QPointF a, QPointF b, QPointF c) {
+        return [=](QPainter& p) { FillPolygon(p, Triangle(a, b, c)); };
+    };
+
+    struct Icon {
+        const char* name;
+        std::function<void(QPainter&)> paint;
+    };
+    const Icon icons[] = {
+        {"130", arrow({8.5, 16}, {21.5, 5.5}, {21.5, 26.5})},    // left
+        {"131", arrow({23.5, 16}, {10.5, 5.5}, {10.5, 26.5})},   // right
+        {"132", arrow({16, 8.5}, {5.5, 21.5}, {26.5, 21.5})},    // up
+        {"133", arrow({16, 23.5}, {5.5, 10.5}, {26.5, 10.5})},   // down
+        {"134", corner({6.5, 6.5}, {25.5, 6.5}, {6.5, 25.5})},   // upper-left corner
+        {"135", corner({6.5, 25.5}, {6.5, 6.5}, {25.5, 25.5})},  // lower-left corner
+        {"136", corner({25.5, 6.5}, {6.5, 6.5}, {25.5, 25.5})},  // upper-right corner
+        {"137", corner({25.5, 25.5}, {25.5, 6.5}, {6.5, 25.5})}, // lower-right corner
+        {"138",
+         [](QPainter& p) {
+             // A letter A inside a square outline; drawn as strokes so no font is involved.
+             p.setBrush(Qt::NoBrush);
+             p.setPen(QPen(kEdge, 2.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+             p.drawRect(QRectF(5, 5, 22, 22));
+             p.setPen(QPen(kFill.darker(130), 2.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+             QPainterPath a;
+             a.moveTo(10.5, 23.5);
+             a.lineTo(16, 8.5);
+             a.lineTo(21.5, 23.5);
+             a.moveTo(12.5, 18.5);
+             a.lineTo(19.5, 18.5);
+             p.drawPath(a);
+         }},
+        {"139", [](QPainter& p) { Bar(p, QRectF(6.5, 13.5, 19, 5)); }},  // minus
+        {"140",
+         [](QPainter& p) {  // plus: one outline around both bars
+             QPainterPath across, down;
+             across.addRect(QRectF(6.5, 13.5, 19, 5));
+             down.addRect(QRectF(13.5, 6.5, 5, 19));
+             p.setPen(QPen(kEdge, 1.0));
+             p.setBrush(kFill);
+             p.drawPath(across.united(down));
+         }},
+    };
+
+    bool ok = true;
+    for (const Icon& icon : icons)
+        ok = Save(Draw(32, icon.paint), folder, icon.name) && ok;
+    ok = Save(Draw(32, [](QPainter& p) { ApplicationIcon(p, 32); }), folder, "128") && ok;
+    ok = Save(Draw(16, [](QPainter& p) { ApplicationIcon(p, 16); }), folder, "128_16") && ok;
+    return ok ? 0 : 1;
+}
