@@ -1,0 +1,284 @@
+// CxShadeButton: the owner-drawn push button of the camera pad and zoom buttons.
+// It reports left-button press and release to whoever owns it, keeps its own look
+// (icons, hover, check state, frames, text, shaded backgrounds) and paints itself
+// completely into one off-screen image per paint.
+#pragma once
+
+#include <QColor>
+#include <QEvent>
+#include <QFont>
+#include <QImage>
+#include <QPushButton>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "dib_image.h"
+
+// Style, text-format and draw-state bits as the dialog templates and the drawing code
+// use them. The values are those of the template format and must not change.
+namespace btn {
+// Button type: the low byte of a template button's style.
+inline constexpr quint32 BS_PUSHBUTTON = 0x0;
+inline constexpr quint32 BS_DEFPUSHBUTTON = 0x1;
+inline constexpr quint32 BS_CHECKBOX = 0x2;
+inline constexpr quint32 BS_AUTOCHECKBOX = 0x3;
+inline constexpr quint32 BS_RADIOBUTTON = 0x4;
+inline constexpr quint32 BS_GROUPBOX = 0x7;
+inline constexpr quint32 BS_AUTORADIOBUTTON = 0x9;
+inline constexpr quint32 BS_OWNERDRAW = 0xB;
+// Alignment and look bits of the style.
+inline constexpr quint32 BS_LEFT = 0x100;
+inline constexpr quint32 BS_RIGHT = 0x200;
+inline constexpr quint32 BS_CENTER = 0x300;
+inline constexpr quint32 BS_PUSHLIKE = 0x1000;
+inline constexpr quint32 BS_FLAT = 0x8000;
+// First control of a group of radio buttons.
+inline constexpr quint32 WS_GROUP = 0x00020000;
+
+// Text layout flags of m_textFormat.
+inline constexpr quint32 DT_LEFT = 0x0;
+inline constexpr quint32 DT_CENTER = 0x1;
+inline constexpr quint32 DT_RIGHT = 0x2;
+inline constexpr quint32 DT_VCENTER = 0x4;
+inline constexpr quint32 DT_BOTTOM = 0x8;
+inline constexpr quint32 DT_SINGLELINE = 0x20;
+inline constexpr quint32 DT_NOPREFIX = 0x800;
+
+// Item state bits handed to the drawing code.
+inline constexpr quint32 ODS_SELECTED = 0x1;   // shown pushed
+inline constexpr quint32 ODS_DISABLED = 0x4;
+inline constexpr quint32 ODS_FOCUS = 0x10;
+inline constexpr quint32 ODS_DEFAULT = 0x20;
+
+inline constexpr int BST_UNCHECKED = 0;
+inline constexpr int BST_CHECKED = 1;
+}  // namespace btn
+
+// One row of the press/release table: the control id and what its press and release do.
+struct PressReleaseEntry {
+    int id;
+    std::function<void()> press;
+    std::function<void()> release;
+};
+// Rows are tested in order, every one of them; an id not in the table reports nothing.
+using PressReleaseTable = std::vector<PressReleaseEntry>;
+
+// A rectangle as left, top, right, bottom; right and bottom are exclusive.
+struct ButtonRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    void Offset(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
+    void Inflate(int d) { left -= d; top -= d; right += d; bottom += d; }
+    friend bool operator==(const ButtonRect&, const ButtonRect&) = default;
+};
+
+// The 60-byte logical-font description of ChangeTextFont and GetFontDescription.
+// Height is in pixels: negative gives the character height, positive the cell height,
+// 0 the default size. Weight runs 0-1000 (400 normal, 700 bold), 0 for the default.
+// The face name holds UTF-8 bytes and always keeps a terminating zero in byte 31.
+struct LogicalFontDesc {
+    std::int32_t height;
+    std::int32_t width;
+    std::int32_t escapement;
+    std::int32_t orientation;
+    std::int32_t weight;
+    std::uint8_t italic;
+    std::uint8_t underline;
+    std::uint8_t strikeOut;
+    std::uint8_t charSet;
+    std::uint8_t outPrecision;
+    std::uint8_t clipPrecision;
+    std::uint8_t quality;
+    std::uint8_t pitchAndFamily;
+    char faceName[32];
+};
+static_assert(sizeof(LogicalFontDesc) == 60, "the font description is a 60-byte block");
+
+// An icon of the button. The pressed and hover icons may share the normal one's image;
+// a shared image is released once, when its last holder lets go.
+using ButtonIcon = std::shared_ptr<const QImage>;
+
+// The system colours one paint uses, taken from a palette at every paint.
+struct ButtonColours {
+    QColor face;        // button face
+    QColor shadow;      // button shadow: inner bottom-right of a raised edge
+    QColor grayText;    // disabled text
+    QColor highlight;   // button highlight: inner top-left of a raised edge
+    QColor light3d;     // outer top-left of a raised edge
+    QColor darkShadow;  // outer bottom-right of a raised edge
+    static ButtonColours FromPalette(const QPalette& palette);
+};
+
+// Everything one paint of a button depends on, gathered by CxShadeButton::PaintInput.
+struct ShadeButtonPaint {
+    int width = 0;
+    int height = 0;
+    quint32 itemState = 0;  // btn::ODS_ bits
+    QString text;
+    QFont font;
+    ButtonColours colours;
+    QColor textColour;
+    bool checked = false;
+    bool pushLike = true;
+    bool hovering = false;
+    bool flatLook = false;
+    int frame = 1;
+    int margin = 4;
+    ButtonIcon iconNormal, iconPressed, iconHover;
+    ButtonRect iconBox;
+    quint32 iconAlign = btn::BS_CENTER;
+    quint32 textFormat = btn::DT_CENTER;
+    // Background and focus-line images; an empty one is skipped or replaced by the face.
+    const CDibImage* imgNormal = nullptr;
+    const CDibImage* imgPressed = nullptr;
+    const CDibImage* imgDisabled = nullptr;
+    const CDibImage* imgHover = nullptr;
+    const CDibImage* imgFocusH = nullptr;
+    const CDibImage* imgFocusV = nullptr;
+};
+
+// Paints one button completely into a new image of its size (Format_RGB32).
+QImage RenderShadeButton(const ShadeButtonPaint& paint);
+
+class CxShadeButton : public QPushButton {
+    Q_OBJECT
+public:
+    static constexpr int kPush = 0;
+    static constexpr int kCheckBox = 2;
+    static constexpr int kRadio = 4;
+
+    // Posted to the other members of a radio group when one of them becomes checked.
+    static const QEvent::Type GroupUncheckEvent;
+
+    explicit CxShadeButton(QWidget* parent = nullptr);
+    ~CxShadeButton() override;
+
+    // Takes over a template button: its control id and the flags derived from the
+    // template's style value. Call once, before the button receives input.
+    void OnAttach(int controlId, quint32 style);
+    int ControlId() const { return m_controlId; }
+    // The style after OnAttach: the template's value with the owner-drawn type ORed in.
+    quint32 WindowStyle() const { return m_windowStyle; }
+
+    void SetPressReleaseTable(PressReleaseTable table);
+
+    // Loads the icons "<prefix><id>.png" (id = low 16 bits) and places m_iconBox by the
+    // alignment (BS_LEFT, BS_RIGHT, anything else centred) at the button's current size.
+    // A pressed or hover id of 0, or one that does not load, uses the normal icon.
+    // A normal icon that does not load leaves the button without icons, box unchanged.
+    void LoadIcons(int normalId, quint32 align, int pressedId, int hoverId);
+    // Where LoadIcons looks for icons; ":/icons/" unless changed.
+    void SetIconPathPrefix(const QString& prefix) { m_iconPrefix = prefix; }
+
+    // BS_RIGHT -> right, BS_LEFT -> left, other -> centred; always one vertically centred line.
+    void SetTextAlignment(quint32 align);
+    void SetFlatLook(bool flat) { m_flatLook = flat; }
+    // Returns the previous colour. Neither this nor the other setters repaint.
+    QColor ChangeTextColour(const QColor& colour);
+    // The face name (UTF-8) is cut at 31 bytes. Returns whether a font was made.
+    bool ChangeTextFont(const char* faceName, int height, int weight, bool italic, bool underline);
+    // Copies all 60 bytes of the description; false for a null description.
+    bool ChangeTextFont(const LogicalFontDesc* desc);
+    // Null while no font was set.
+    const LogicalFontDesc* GetFontDescription() const { return m_fontDesc.get(); }
+    // Re-derives kind, push-like, flat and frame from a style value; the text format and
+    // the window style stay as they are. Frames once cleared are never set back.
+    void ApplyButtonStyle(quint32 style, bool redraw);
+    // The down text shows while checked (when not empty), the up text otherwise.
+    void SetTipTexts(const QString& up, const QString& down);
+
+    // Check state; only the check-box and radio kinds can be checked. Checking a radio
+    // button posts GroupUncheckEvent to the other members of its group.
+    void SetCheck(int state);
+    int GetCheck() const { return m_checked ? btn::BST_CHECKED : btn::BST_UNCHECKED; }
+
+    // Builds the six shade images at the button's current size; does not repaint.
+    void BuildShadeImages(int style, int grain, int highlightPercent, int tintPercent,
+                          QColor tintColor);
+
+    // The btn::ODS_ bits of the button's current state.
+    quint32 ItemState() const;
+    ShadeButtonPaint PaintInput(quint32 itemState) const;
+    // The whole picture of the button in the given state, at its size.
+    QImage DrawButton(quint32 itemState) const { return RenderShadeButton(PaintInput(itemState)); }
+
+    int Kind() const { return m_kind; }
+    bool IsPushLike() const { return m_pushLike; }
+    bool IsFlatLook() const { return m_flatLook; }
+    int Frame() const { return m_frame; }
+    int Margin() const { return m_margin; }
+    bool IsHovering() const { return m_hovering; }
+    bool IsGroupStart() const { return (m_windowStyle & btn::WS_GROUP) != 0; }
+    quint32 TextFormat() const { return m_textFormat; }
+    quint32 IconAlign() const { return m_iconAlign; }
+    ButtonRect IconBox() const { return m_iconBox; }
+    const ButtonIcon& IconNormal() const { return m_iconNormal; }
+    const ButtonIcon& IconPressed() const { return m_iconPressed; }
+    const ButtonIcon& IconHover() const { return m_iconHover; }
+    const CDibImage& ImageNormal() const { return m_imgNormal; }
+    const CDibImage& ImagePressed() const { return m_imgPressed; }
+    const CDibImage& ImageDisabled() const { return m_imgDisabled; }
+    const CDibImage& ImageHover() const { return m_imgHover; }
+    const CDibImage& ImageFocusH() const { return m_imgFocusH; }
+    const CDibImage& ImageFocusV() const { return m_imgFocusV; }
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    void ReleaseIcons();
+    ButtonIcon LoadIcon(int id) const;
+    void Report(bool press) const;
+    void PostGroupUncheck();
+    QString ShownTipText() const;
+    void DeriveKind(quint32 style);
+    bool MakeFont();
+
+    std::optional<QFont> m_font;
+    std::unique_ptr<LogicalFontDesc> m_fontDesc;
+    QString m_tipTextUp;
+    QString m_tipTextDown;
+    bool m_checked = false;
+    bool m_pushLike = true;
+    int m_kind = kPush;
+    CDibImage m_imgNormal;
+    CDibImage m_imgPressed;
+    CDibImage m_imgDisabled;
+    CDibImage m_imgHover;
+    CDibImage m_imgFocusH;
+    CDibImage m_imgFocusV;
+    bool m_hovering = false;
+    bool m_tipCreated = false;  // the first SetTipTexts switches the tip on
+    qint16 m_margin = 4;
+    QColor m_textColour;
+    int m_frame = 1;
+    ButtonIcon m_iconNormal;
+    ButtonIcon m_iconPressed;
+    ButtonIcon m_iconHover;
+    ButtonRect m_iconBox;
+    quint32 m_textFormat = btn::DT_CENTER;
+    quint32 m_iconAlign = btn::BS_CENTER;
+    bool m_flatLook = false;
+
+    int m_controlId = 0;
+    quint32 m_windowStyle = 0;
+    bool m_captured = false;  // between a left press and its release or a focus loss
+    PressReleaseTable m_pressRelease;
+    QString m_iconPrefix = QStringLiteral(":/icons/");
+};
