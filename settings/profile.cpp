@@ -254,10 +254,11 @@ bool WriteProfileString(const std::string& path, const std::string& section,
     // Write through a symbolic link to the file it names, not over the link.
     fs::path target(path);
     std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(target, ec)))
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
         target = fs::weakly_canonical(target, ec);
-    if (ec)
-        return false;
+        if (ec)
+            return false;
+    }
 
     std::string text;
     const ReadResult read = ReadWholeFile(target.string(), text);

@@ -1,0 +1,252 @@
+#include "profile.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+struct ReadCase {
+    const char* name;
+    std::string file;
+    const char* section;
+    const char* key;
+    const char* expected; // with the default "DEF"
+    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ProfileRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ProfileRead, ValueOrDefault)
+{
+    const ReadCase& c = GetParam();
+    ScratchDir dir;
+    const std::string path = dir.file("system.ini");
+    WriteText(path, c.file);
+    EXPECT_EQ(GetProfileString(path, c.section, c.key, "DEF"), c.expected);
+}
+
+const std::string k300(300, 'x');
+const std::string k259(259, 'x');
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileRead, ::testing::Values(
+    ReadCase{"Plain", "[videoparam]\nytxy=VISCA\nportcom=COM5\n", "videoparam", "portcom", "COM5"},
+    ReadCase{"SectionAndKeyIgnoreCase", "[VideoParam]\nYTXY=PELCO-D\n", "videoparam", "ytxy", "PELCO-D"},
+    ReadCase{"ValueKeepsItsCase", "[videoparam]\nytxy=visca\n", "VIDEOPARAM", "Ytxy", "visca"},
+    ReadCase{"BlanksAroundNamesAndValue", "  [ videoparam ]  \n\t ytxy  =  PELCO-P \t\n", "videoparam", "ytxy", "PELCO-P"},
+    ReadCase{"QuotesDropped", "[a]\nk=\"two words\"\nj='x'\n", "a", "k", "two words"},
+    ReadCase{"LoneQuoteKept", "[a]\nk=\"x\n", "a", "k", "\"x"},
+    ReadCase{"EmptyValueIsNotDefault", "[videoparam]\nytxy=\n", "videoparam", "ytxy", ""},
+    ReadCase{"CrLfLines", "[videoparam]\r\nytxy=VISCA\r\nbaud=2400\r\n", "videoparam", "ytxy", "VISCA"},
+    ReadCase{"NoFinalLineEnding", "[videoparam]\nbaud=4800", "videoparam", "baud", "4800"},
+    ReadCase{"Utf8MarkBeforeFirstSection", "\xEF\xBB\xBF[videoparam]\nbaud=4800\n", "videoparam", "baud", "4800"},
+    ReadCase{"KeyOfAnotherSection", "[other]\nytxy=VISCA\n[videoparam]\nbaud=1\n", "videoparam", "ytxy", "DEF"},
+    ReadCase{"KeyBeforeAnySection", "ytxy=VISCA\n[videoparam]\n", "videoparam", "ytxy", "DEF"},
+    ReadCase{"MissingSection", "[other]\nytxy=VISCA\n", "videoparam", "ytxy", "DEF"},
+    ReadCase{"CommentedOut", "[videoparam]\n;ytxy=VISCA\n  ; ytxy=PELCO-D\n", "videoparam", "ytxy", "DEF"},
+    ReadCase{"LineWithoutEquals", "[videoparam]\nytxy\n", "videoparam", "ytxy", "DEF"},
+    ReadCase{"DuplicateKeyFirstWins", "[videoparam]\nytxy=VISCA\nYTXY=PELCO-D\n", "videoparam", "ytxy", "VISCA"},
+    ReadCase{"DuplicateSectionFirstWins", "[videoparam]\nbaud=2400\n[videoparam]\nbaud=4800\nytxy=VISCA\n",
+             "videoparam", "ytxy", "DEF"},
+    ReadCase{"GbkBytesAreNotFolded", "[\xC9\xE8\xD6\xC3]\nk=\xD6\xD0\n", "\xC9\xE8\xD6\xC3", "k", "\xD6\xD0"},
+    ReadCase{"ValueCutTo259", "[a]\nk=" + k300 + "\n", "a", "k", k259.c_str()},
+    ReadCase{"ValueOf259Kept", "[a]\nk=" + k259 + "\n", "a", "k", k259.c_str()},
+    ReadCase{"BinaryFile", std::string("\x00\xFF[\x01\x02\n\x89PNG\r\n\x1A\n\x00\x00", 14), "videoparam", "ytxy", "DEF"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProfileReadBadFiles, DefaultsWithoutCrash)
+{
+    ScratchDir dir;
+    const std::string def(300, 'd');
+    EXPECT_EQ(GetProfileString(dir.file("missing.ini"), "a", "k", "COM3"), "COM3");
+    EXPECT_EQ(GetProfileString(dir.file("missing.ini"), "a", "k", def), def.substr(0, 259));
+
+    fs::create_directory(dir.path() / "folder.ini");
+    EXPECT_EQ(GetProfileString(dir.file("folder.ini"), "a", "k", "COM3"), "COM3");
+
+    // A 1 MiB line without a line ending, then the key: the key is still found after it.
+    const std::string path = dir.file("long.ini");
+    WriteText(path, "[a]\n" + std::string(1 << 20, 'z') + "\nk=v\n");
+    EXPECT_EQ(GetProfileString(path, "a", "k", "DEF"), "v");
+    WriteText(path, "[a]\nk=" + std::string(1 << 20, 'z'));
+    EXPECT_EQ(GetProfileString(path, "a", "k", "DEF"), std::string(259, 'z'));
+}
+
+TEST(ProfileReadBadFiles, UnreadableFileGivesDefault)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("system.ini");
+    WriteText(path, "[a]\nk=v\n");
+    ::chmod(path.c_str(), 0);
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(RunUnprivileged([&] { return GetProfileString(path, "a", "k", "DEF") == "DEF" ? 0 : 1; }), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing: the whole file text afterwards
+
+struct WriteCase {
+    const char* name;
+    std::optional<std::string> before; // nullopt: no file
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+    friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ProfileWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(ProfileWrite, FileTextAfterwards)
+{
+    const WriteCase& c = GetParam();
+    ScratchDir dir;
+    const std::string path = dir.file("system.ini");
+    if (c.before)
+        WriteText(path, *c.before);
+    ASSERT_TRUE(WriteProfileString(path, c.section, c.key, c.value));
+    EXPECT_EQ(ReadText(path), c.after);
+    EXPECT_EQ(GetProfileString(path, c.section, c.key, "DEF"), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileWrite, ::testing::Values(
+    WriteCase{"CreatesFileAndSection", std::nullopt, "videoparam", "ytxy", "VISCA",
+              "[videoparam]\nytxy=VISCA\n"},
+    WriteCase{"ReplacesInPlaceKeepingEverythingElse",
+              "; camera settings\n\n[ports]\nCOM3=/dev/ttyUSB0\n\n[videoparam]\nytxy=NOSELECT\n; the port\nportcom=COM3\nextra=1\n\n[tail]\nz=9\n",
+              "videoparam", "portcom", "COM7",
+              "; camera settings\n\n[ports]\nCOM3=/dev/ttyUSB0\n\n[videoparam]\nytxy=NOSELECT\n; the port\nportcom=COM7\nextra=1\n\n[tail]\nz=9\n"},
+    WriteCase{"ReplaceKeepsNameSpellingAndSpacing", "[VIDEOPARAM]\n  YTXY = VISCA  \n", "videoparam", "ytxy", "PELCO-P",
+              "[VIDEOPARAM]\n  YTXY = PELCO-P\n"},
+    WriteCase{"ReplacesFirstOfDuplicateKeys", "[a]\nk=1\nk=2\n", "a", "K", "3", "[a]\nk=3\nk=2\n"},
+    WriteCase{"ReplacesLongerValueWithShorter", "[a]\nk=" + k300 + "\nj=2\n", "a", "k", "1", "[a]\nk=1\nj=2\n"},
+    WriteCase{"AddsKeyAfterLastKeyOfSection",
+              "[videoparam]\nytxy=VISCA\n\n; next one\n[ports]\nCOM1=/dev/ttyUSB1\n", "videoparam", "baud", "2400",
+              "[videoparam]\nytxy=VISCA\nbaud=2400\n\n; next one\n[ports]\nCOM1=/dev/ttyUSB1\n"},
+    WriteCase{"AddsKeyToEmptySection", "[videoparam]\n[ports]\n", "videoparam", "baud", "2400",
+              "[videoparam]\nbaud=2400\n[ports]\n"},
+    WriteCase{"AddsKeyAfterHeaderWithoutLineEnding", "[videoparam]", "videoparam", "baud", "2400",
+              "[videoparam]\nbaud=2400\n"},
+    WriteCase{"AddsSectionAfterLastLineWithoutLineEnding", "[ports]\nCOM1=x", "videoparam", "ytxy", "VISCA",
+              "[ports]\nCOM1=x\n[videoparam]\nytxy=VISCA\n"},
+    WriteCase{"CommentedKeyIsNotReplaced", "[videoparam]\n;ytxy=VISCA\n", "videoparam", "ytxy", "PELCO-D",
+              "[videoparam]\nytxy=PELCO-D\n;ytxy=VISCA\n"},
+    WriteCase{"CrLfKeptOnReplace", "[videoparam]\r\nytxy=VISCA\r\nbaud=9600\r\n", "videoparam", "ytxy", "PELCO-D",
+              "[videoparam]\r\nytxy=PELCO-D\r\nbaud=9600\r\n"},
+    WriteCase{"CrLfUsedForAddedLines", "[ports]\r\nCOM1=x\r\n", "videoparam", "ytxy", "VISCA",
+              "[ports]\r\nCOM1=x\r\n[videoparam]\r\nytxy=VISCA\r\n"},
+    WriteCase{"CrLfUsedForAddedKey", "[videoparam]\r\nytxy=VISCA\r\n\r\n[x]\r\n", "videoparam", "baud", "2400",
+              "[videoparam]\r\nytxy=VISCA\r\nbaud=2400\r\n\r\n[x]\r\n"},
+    WriteCase{"EmptyValue", "[a]\nk=v\n", "a", "k", "", "[a]\nk=\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The new text replaces the file by a rename: a hard link to the old file still shows the old
+// text, and no temporary file stays behind.
+TEST(ProfileAtomicWrite, ReplacesByRenameAndLeavesNoTemporaryFile)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("system.ini");
+    WriteText(path, "[videoparam]\nytxy=VISCA\n");
+    ::chmod(path.c_str(), 0640);
+    fs::create_hard_link(path, dir.path() / "old.ini");
+
+    ASSERT_TRUE(WriteProfileString(path, "videoparam", "ytxy", "PELCO-D"));
+    EXPECT_EQ(ReadText(path), "[videoparam]\nytxy=PELCO-D\n");
+    EXPECT_EQ(ReadText(dir.file("old.ini")), "[videoparam]\nytxy=VISCA\n");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"old.ini", "system.ini"}));
+}
+
+TEST(ProfileAtomicWrite, WritesThroughSymbolicLink)
+{
+    ScratchDir dir;
+    WriteText(dir.file("real.ini"), "[a]\nk=1\n");
+    fs::create_symlink("real.ini", dir.path() / "system.ini");
+    ASSERT_TRUE(WriteProfileString(dir.file("system.ini"), "a", "k", "2"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "system.ini"));
+    EXPECT_EQ(ReadText(dir.file("real.ini")), "[a]\nk=2\n");
+}
+
+// Every failed write returns false and leaves the old file byte for byte as it was.
+TEST(ProfileFailedWrite, LeavesOldFileIntact)
+{
+    ScratchDir dir;
+    const std::string original = "[videoparam]\r\nytxy=VISCA\r\n";
+    const std::string path = dir.file("system.ini");
+    WriteText(path, original);
+
+    EXPECT_FALSE(WriteProfileString(path, "videoparam", "ytxy", "two\nlines"));
+    EXPECT_FALSE(WriteProfileString(path, "videoparam", "yt=xy", "v"));
+    EXPECT_FALSE(WriteProfileString(path, "video]param", "ytxy", "v"));
+    EXPECT_FALSE(WriteProfileString(path, "videoparam", "", "v"));
+    EXPECT_EQ(ReadText(path), original);
+
+    ::chmod(path.c_str(), 0444);
+    EXPECT_FALSE(WriteProfileString(path, "videoparam", "ytxy", "PELCO-D"));
+    EXPECT_EQ(ReadText(path), original);
+    ::chmod(path.c_str(), 0644);
+
+    // A read-only folder: no temporary file can be made next to the file.
+    ::chmod(dir.path().c_str(), 0555);
+    EXPECT_EQ(RunUnprivileged([&] { return WriteProfileString(path, "videoparam", "ytxy", "PELCO-D") ? 1 : 0; }), 0);
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(ReadText(path), original);
+
+    // A file that exists but cannot be read is not overwritten with a one-key file.
+    ::chmod(path.c_str(), 0200);
+    EXPECT_EQ(RunUnprivileged([&] { return WriteProfileString(path, "videoparam", "baud", "2400") ? 1 : 0; }), 0);
+    ::chmod(path.c_str(), 0644);
+    EXPECT_EQ(ReadText(path), original);
+
+    fs::create_directory(dir.path() / "folder.ini");
+    EXPECT_FALSE(WriteProfileString(dir.file("folder.ini"), "videoparam", "ytxy", "VISCA"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "folder.ini"));
+    EXPECT_FALSE(WriteProfileString(dir.file("no/such/folder.ini"), "videoparam", "ytxy", "VISCA"));
+
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 2u); // system.ini and folder.ini, no temporary file
+}
+
+// A write that runs out of room (here: a file size limit, as a full disk would) fails while the
+// temporary file is written; the old file stays and the temporary file is removed.
+TEST(ProfileFailedWrite, NoRoomLeavesOldFileIntact)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("system.ini");
+    const std::string original = "[videoparam]\nytxy=VISCA\n";
+    WriteText(path, original);
+    const int result = RunInChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 2;
+        return WriteProfileString(path, "videoparam", "baud", "115200") ? 1 : 0;
+    }, false);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadText(path), original);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+} // namespace
