@@ -1,9 +1,11 @@
+#include "brenlo.h"
+
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMessageBox::information(nullptr, "Brenlo", "Brenlo: the main dialog is not built yet.");
+    QApplication application(argc, argv);
+    CBrenloApp program;
+    program.InitInstance();
     return 0;
 }

@@ -1,0 +1,498 @@
+#include "brenloDlg.h"
+
+#include "aboutDlg.h"
+#include "brenlo_templates.h"
+#include "command_tables.h"
+#include "infrared_frames.h"
+#include "send_command.h"
+#include "serial_error.h"
+#include "xShadeButton.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+// Outside any namespace, as the resource system requires; the icons are linked into a static
+// library, so they are registered by name.
+static void RegisterIconResources()
+{
+    Q_INIT_RESOURCE(brenlo_icons);
+}
+
+namespace {
+
+// The status line's texts. The first ends in an ASCII exclamation mark, the others in a
+// full-width one.
+const char* const kStatusPleaseConnect = "请连接串口!";
+const char* const kStatusConnected = "连接成功！";
+const char* const kStatusFailed = "连接失败！";
+const char* const kStatusDisconnected = "连接已断开！";
+
+// Line settings by protocol: PELCO-D cameras listen at 2400 baud, everything else at 9600.
+const char* const kSettingsPelcoD = "2400,n,8,1";
+const char* const kSettingsOther = "9600,n,8,1";
+
+// The style value of the shaded buttons' template controls: a visible, disabled push button
+// that takes the tab stop (WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_TABSTOP | BS_PUSHBUTTON).
+constexpr quint32 kShadeButtonTemplateStyle = 0x58010000;
+
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/128.png"), QSize(32, 32));
+    icon.addFile(QStringLiteral(":/icons/128_16.png"), QSize(16, 16));
+    return icon;
+}
+
+}  // namespace
+
+template <typename Operation>
+void CBrenloDlg::Dispatch(Operation&& operation)
+{
+    try {
+        operation();
+    } catch (const SerialError& error) {
+        m_reportError(QString::fromUtf8(error.what()));
+    }
+}
+
+CBrenloDlg::CBrenloDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    RegisterIconResources();
+    m_reportError = [this](const QString& message) {
+        // Shown after the failed operation has returned, so no modal loop runs inside a
+        // button's mouse handling.
+        QMetaObject::invokeMethod(
+            this, [this, message] { QMessageBox::warning(this, windowTitle(), message); },
+            Qt::QueuedConnection);
+    };
+    CreateControls();
+    WireControls();
+    InitDialog();
+}
+
+CBrenloDlg::~CBrenloDlg() = default;
+
+void CBrenloDlg::SetErrorReporter(ErrorReporter reporter)
+{
+    m_reportError = std::move(reporter);
+}
+
+QWidget* CBrenloDlg::Control(int id) const
+{
+    const auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+void CBrenloDlg::CreateControls()
+{
+    const DialogTemplate& dialog = MainDialogTemplate();
+    setWindowTitle(QString::fromUtf8(dialog.caption));
+    setFont(DialogFont());
+    const DialogBaseUnits units = BaseUnitsOf(font());
+    const QRect client = DialogUnitsToPixels(0, 0, dialog.cx, dialog.cy, units);
+    setFixedSize(client.size());
+    setSizeGripEnabled(false);
+
+    for (const ControlTemplate& row : dialog.controls) {
+        QWidget* widget = nullptr;
+        if (row.kind == ControlKind::ShadeButton) {
+            auto* button = new CxShadeButton(this);
+            button->setGeometry(DialogUnitsToPixels(row.x, row.y, row.cx, row.cy, units));
+            button->setEnabled(row.enabled);
+            // A shaded button never becomes the default button; Enter on it answers the
+            // dialog's default button.
+            button->setAutoDefault(false);
+            button->OnAttach(row.id, kShadeButtonTemplateStyle);
+            m_shadeButtons[row.id] = button;
+            widget = button;
+        } else {
+            widget = CreateStandardControl(row, this, units);
+        }
+        if (widget && row.id != 0)
+            m_controls[row.id] = widget;
+    }
+
+    m_presetEdit = static_cast<QLineEdit*>(Control(1020));
+    m_hexEdit = static_cast<QLineEdit*>(Control(1011));
+    m_protocolBox = static_cast<QComboBox*>(Control(1014));
+    m_portBox = static_cast<QComboBox*>(Control(1013));
+    m_baudBox = static_cast<QComboBox*>(Control(1012));
+    m_status = static_cast<QLineEdit*>(Control(1010));
+    m_hiddenLabel = static_cast<QLabel*>(Control(1009));
+    m_hexSend = static_cast<QPushButton*>(Control(1037));
+    m_hiddenLabel->clear();
+}
+
+void CBrenloDlg::WireControls()
+{
+    using Operation = void (CBrenloDlg::*)();
+
+    struct ClickWiring {
+        int id;
+        Operation operation;
+    };
+    static const ClickWiring kClicks[] = {
+        {1006, &CBrenloDlg::OnConnect},         {1007, &CBrenloDlg::OnDisconnect},
+        {1041, &CBrenloDlg::OnCameraControl},
+        {1000, &CBrenloDlg::OnLeftClick},       {1001, &CBrenloDlg::OnRightClick},
+        {1002, &CBrenloDlg::OnUpClick},         {1003, &CBrenloDlg::OnDownClick},
+        {1004, &CBrenloDlg::OnFocusMinusClick}, {1005, &CBrenloDlg::OnFocusPlusClick},
+        {1039, &CBrenloDlg::OnManualFocus},     {1038, &CBrenloDlg::OnAutoFocus},
+        {1026, &CBrenloDlg::OnReset},           {1028, &CBrenloDlg::OnOrigin},
+        {1025, &CBrenloDlg::OnCruise},          {1027, &CBrenloDlg::OnFlip},
+        {1021, &CBrenloDlg::OnPresetSet},       {1022, &CBrenloDlg::OnPresetCall},
+        {1040, &CBrenloDlg::OnPresetClear},
+        {1029, &CBrenloDlg::OnAirConOn},        {1032, &CBrenloDlg::OnAirConOff},
+        {1034, &CBrenloDlg::OnPower1},          {1036, &CBrenloDlg::OnPower2},
+        {1030, &CBrenloDlg::OnLearn1},          {1031, &CBrenloDlg::OnLearn2},
+        {1033, &CBrenloDlg::OnLearn3},          {1035, &CBrenloDlg::OnLearn4},
+        {1037, &CBrenloDlg::OnHexSend},
+    };
+
+    // Rows in the order the buttons test them.
+    struct PressReleaseWiring {
+        int id;
+        Operation press;
+        Operation release;
+    };
+    static const PressReleaseWiring kPressRelease[] = {
+        {1000, &CBrenloDlg::OnLeftPress, &CBrenloDlg::OnLeftRelease},
+        {1015, &CBrenloDlg::OnUpLeftPress, &CBrenloDlg::OnUpLeftRelease},
+        {1017, &CBrenloDlg::OnDownLeftPress, &CBrenloDlg::OnDownLeftRelease},
+        {1001, &CBrenloDlg::OnRightPress, &CBrenloDlg::OnRightRelease},
+        {1016, &CBrenloDlg::OnUpRightPress, &CBrenloDlg::OnUpRightRelease},
+        {1018, &CBrenloDlg::OnDownRightPress, &CBrenloDlg::OnDownRightRelease},
+        {1002, &CBrenloDlg::OnUpPress, &CBrenloDlg::OnUpRelease},
+        {1003, &CBrenloDlg::OnDownPress, &CBrenloDlg::OnDownRelease},
+        {1023, &CBrenloDlg::OnZoomMinusPress, &CBrenloDlg::OnZoomMinusRelease},
+        {1024, &CBrenloDlg::OnZoomPlusPress, &CBrenloDlg::OnZoomPlusRelease},
+    };
+
+    connect(static_cast<QPushButton*>(Control(1)), &QPushButton::clicked, this, &QDialog::accept);
+    for (const ClickWiring& wiring : kClicks) {
+        const Operation operation = wiring.operation;
+        connect(static_cast<QPushButton*>(Control(wiring.id)), &QPushButton::clicked, this,
+                [this, operation] { Dispatch([this, operation] { (this->*operation)(); }); });
+    }
+
+    PressReleaseTable table;
+    for (const PressReleaseWiring& wiring : kPressRelease) {
+        const Operation press = wiring.press;
+        const Operation release = wiring.release;
+        table.push_back({wiring.id,
+                         [this, press] { Dispatch([this, press] { (this->*press)(); }); },
+                         [this, release] { Dispatch([this, release] { (this->*release)(); }); }});
+    }
+    for (const auto& [id, button] : m_shadeButtons)
+        button->SetPressReleaseTable(table);
+
+    // A selection change is the operator picking an entry; selecting by program writes nothing.
+    connect(m_baudBox, &QComboBox::activated, this,
+            [this](int index) { Dispatch([this, index] { OnBaudChange(index); }); });
+    connect(m_portBox, &QComboBox::activated, this,
+            [this](int index) { Dispatch([this, index] { OnPortChange(index); }); });
+    connect(m_protocolBox, &QComboBox::activated, this,
+            [this](int index) { Dispatch([this, index] { OnProtocolChange(index); }); });
+
+    connect(m_presetEdit, &QLineEdit::textChanged, this,
+            [this] { Dispatch([this] { OnPresetNumberChange(); }); });
+    // The hex console's text changes do nothing; Enter in it is handled by eventFilter.
+    m_hexEdit->installEventFilter(this);
+}
+
+void CBrenloDlg::InitDialog()
+{
+    AddAboutEntry();
+    setWindowIcon(ApplicationIcon());
+    m_status->setText(QString::fromUtf8(kStatusPleaseConnect));
+    LoadVideoSettings(m_settings);
+
+    // Stored entries are selected by their whole text; a text that matches no entry leaves
+    // the box without a selection and empty.
+    const auto select = [](QComboBox* box, const std::string& text) {
+        box->setCurrentIndex(box->findText(QString::fromStdString(text),
+                                           Qt::MatchExactly | Qt::MatchCaseSensitive));
+    };
+    select(m_baudBox, m_settings.baudText);
+    select(m_portBox, m_settings.portText);
+    select(m_protocolBox, m_settings.protocolText);
+
+    for (const ShadeButtonIcon& entry : ShadeButtonIcons())
+        m_shadeButtons.at(entry.id)->LoadIcons(entry.icon, btn::BS_CENTER, 0, 0);
+
+    Control(1)->setFocus();
+}
+
+void CBrenloDlg::AddAboutEntry()
+{
+#ifdef Q_OS_WIN
+    const HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+    if (menu) {
+        const std::wstring text = QString::fromUtf8(kAboutMenuText).toStdWString();
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, kAboutCommandId, text.c_str());
+    }
+#endif
+    // Elsewhere the window system owns the window menu; the entry is offered by the
+    // dialog's background context menu instead (contextMenuEvent).
+}
+
+#ifdef Q_OS_WIN
+bool CBrenloDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    const MSG* msg = static_cast<const MSG*>(message);
+    // The low four bits of a system command are used by the window system itself.
+    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == kAboutCommandId) {
+        ShowAbout();
+        *result = 0;
+        return true;
+    }
+    return QDialog::nativeEvent(eventType, message, result);
+}
+#endif
+
+void CBrenloDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+#ifdef Q_OS_WIN
+    QDialog::contextMenuEvent(event);
+#else
+    // Only the background: the dialog itself, a group box or a label.
+    QWidget* under = childAt(event->pos());
+    if (under && !qobject_cast<QGroupBox*>(under) && !qobject_cast<QLabel*>(under)) {
+        QDialog::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(QString::fromUtf8(kAboutMenuText), this, &CBrenloDlg::ShowAbout);
+    menu.exec(event->globalPos());
+#endif
+}
+
+void CBrenloDlg::ShowAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+bool CBrenloDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_hexEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // Enter in the hex console sends its text; it never reaches the default exit button.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (m_hexSend->isEnabled())
+                m_hexSend->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CBrenloDlg::ApplyStep(ConnectionStep step)
+{
+    for (const EnableChange& change : EnableChangesOf(step))
+        Control(change.id)->setEnabled(change.enabled);
+}
+
+// --- Connection management ---
+
+void CBrenloDlg::OnConnect()
+{
+    ConnectPort();
+}
+
+void CBrenloDlg::ConnectPort()
+{
+    if (m_comm.GetPortOpen())
+        m_comm.SetPortOpen(false);
+    m_comm.SetCommPort(static_cast<short>(m_settings.portNumber));
+    m_comm.SetInBufferSize(1024);
+    m_comm.SetOutBufferSize(512);
+    m_comm.SetInputLen(0);
+    m_comm.SetInputMode(1);
+    m_comm.SetRThreshold(1);
+    m_comm.SetSettings(m_settings.selection.pelcoD ? kSettingsPelcoD : kSettingsOther);
+    if (!m_comm.GetPortOpen())
+        m_comm.SetPortOpen(true);
+    else
+        m_comm.SetOutBufferCount(0);
+
+    if (m_comm.GetPortOpen()) {
+        m_status->setText(QString::fromUtf8(kStatusConnected));
+        m_status->setToolTip(QString());
+        ApplyStep(ConnectionStep::Connected);
+    } else {
+        // The status keeps its fixed text; why the port did not open is its tool-tip.
+        m_status->setText(QString::fromUtf8(kStatusFailed));
+        m_status->setToolTip(QString::fromStdString(m_comm.GetOpenError()));
+    }
+}
+
+void CBrenloDlg::OnDisconnect()
+{
+    if (!m_comm.GetPortOpen())
+        return;
+    m_comm.SetPortOpen(false);
+    m_comm.SetOutBufferCount(0);
+    ApplyStep(ConnectionStep::Disconnected);
+    m_status->setText(QString::fromUtf8(kStatusDisconnected));
+    m_status->setToolTip(QString());
+}
+
+void CBrenloDlg::OnCameraControl()
+{
+    ApplyStep(ConnectionStep::CameraControl);
+    SendCameraAddress();
+}
+
+void CBrenloDlg::SendCameraAddress()
+{
+    // No port test: the buttons and the protocol box that lead here are usable only while
+    // connected.
+    if (m_settings.selection.visca)
+        SendHexCommand(m_comm, CameraAddressCommand);
+}
+
+// --- Remembered choices ---
+
+void CBrenloDlg::OnBaudChange(int index)
+{
+    m_baudBox->setCurrentIndex(index);
+    SaveBaud(m_settings, m_baudBox->itemText(index).toStdString());
+}
+
+void CBrenloDlg::OnPortChange(int index)
+{
+    m_portBox->setCurrentIndex(index);
+    SavePort(m_settings, m_portBox->itemText(index).toStdString());
+}
+
+void CBrenloDlg::OnProtocolChange(int index)
+{
+    m_protocolBox->setCurrentIndex(index);
+    SaveProtocol(m_settings, m_protocolBox->itemText(index).toStdString());
+    SendCameraAddress();
+}
+
+// --- Pan/tilt pad and lens ---
+
+void CBrenloDlg::SendPressText(int id)
+{
+    const HexCommandText text = SelectProtocolText(FindPressReleaseCommand(id)->press, m_settings.selection);
+    // With no protocol selected the text is empty and nothing reaches the line.
+    if (m_comm.GetPortOpen())
+        SendHexCommand(m_comm, text);
+}
+
+void CBrenloDlg::SendReleaseText(int id)
+{
+    const HexCommandText text = SelectProtocolText(FindPressReleaseCommand(id)->release, m_settings.selection);
+    if (m_comm.GetPortOpen())
+        SendHexCommand(m_comm, text);
+}
+
+void CBrenloDlg::SendSingleText(int id)
+{
+    const HexCommandText text = SelectProtocolText(FindSingleCommand(id)->text, m_settings.selection);
+    if (m_comm.GetPortOpen())
+        SendHexCommand(m_comm, text);
+}
+
+void CBrenloDlg::SendClickPair(int id)
+{
+    // VISCA in every protocol; the buttons are usable only while connected.
+    const ClickPairCommand* pair = FindClickPairCommand(id);
+    SendHexCommandPair(m_comm, pair->first, pair->second);
+}
+
+void CBrenloDlg::OnLeftPress() { SendPressText(1000); }
+void CBrenloDlg::OnLeftRelease() { SendReleaseText(1000); }
+void CBrenloDlg::OnRightPress() { SendPressText(1001); }
+void CBrenloDlg::OnRightRelease() { SendReleaseText(1001); }
+void CBrenloDlg::OnUpPress() { SendPressText(1002); }
+void CBrenloDlg::OnUpRelease() { SendReleaseText(1002); }
+void CBrenloDlg::OnDownPress() { SendPressText(1003); }
+void CBrenloDlg::OnDownRelease() { SendReleaseText(1003); }
+void CBrenloDlg::OnUpLeftPress() { SendPressText(1015); }
+void CBrenloDlg::OnUpLeftRelease() { SendReleaseText(1015); }
+void CBrenloDlg::OnUpRightPress() { SendPressText(1016); }
+void CBrenloDlg::OnUpRightRelease() { SendReleaseText(1016); }
+void CBrenloDlg::OnDownLeftPress() { SendPressText(1017); }
+void CBrenloDlg::OnDownLeftRelease() { SendReleaseText(1017); }
+void CBrenloDlg::OnDownRightPress() { SendPressText(1018); }
+void CBrenloDlg::OnDownRightRelease() { SendReleaseText(1018); }
+void CBrenloDlg::OnZoomMinusPress() { SendPressText(1023); }
+void CBrenloDlg::OnZoomMinusRelease() { SendReleaseText(1023); }
+void CBrenloDlg::OnZoomPlusPress() { SendPressText(1024); }
+void CBrenloDlg::OnZoomPlusRelease() { SendReleaseText(1024); }
+
+void CBrenloDlg::OnLeftClick() { SendClickPair(1000); }
+void CBrenloDlg::OnRightClick() { SendClickPair(1001); }
+void CBrenloDlg::OnUpClick() { SendClickPair(1002); }
+void CBrenloDlg::OnDownClick() { SendClickPair(1003); }
+void CBrenloDlg::OnFocusMinusClick() { SendClickPair(1004); }
+void CBrenloDlg::OnFocusPlusClick() { SendClickPair(1005); }
+
+void CBrenloDlg::OnManualFocus() { SendSingleText(1039); }
+void CBrenloDlg::OnAutoFocus() { SendSingleText(1038); }
+void CBrenloDlg::OnReset() { SendSingleText(1026); }
+void CBrenloDlg::OnOrigin() { SendSingleText(1028); }
+void CBrenloDlg::OnCruise() { SendSingleText(1025); }
+void CBrenloDlg::OnFlip() { SendSingleText(1027); }
+
+// --- Presets ---
+
+void CBrenloDlg::OnPresetNumberChange()
+{
+    const bool usable = IsValidPresetNumber(m_presetEdit->text().toStdString());
+    for (int id : {1021, 1022, 1040})
+        Control(id)->setEnabled(usable);
+}
+
+void CBrenloDlg::SendPreset(PresetAction action)
+{
+    // The buttons are usable only for a number 1 to 9, so a command is always built.
+    if (const auto command = BuildPresetCommand(action, m_presetEdit->text().toStdString()))
+        SendHexCommand(m_comm, *command);
+}
+
+void CBrenloDlg::OnPresetSet() { SendPreset(PresetAction::Set); }
+void CBrenloDlg::OnPresetCall() { SendPreset(PresetAction::Call); }
+void CBrenloDlg::OnPresetClear() { SendPreset(PresetAction::Clear); }
+
+// --- Infrared module ---
+
+void CBrenloDlg::SendInfrared(int id)
+{
+    SendHexCommand(m_comm, FindInfraredCommand(id)->text);
+}
+
+void CBrenloDlg::OnAirConOn() { SendInfrared(1029); }
+void CBrenloDlg::OnAirConOff() { SendInfrared(1032); }
+void CBrenloDlg::OnPower1() { SendInfrared(1034); }
+void CBrenloDlg::OnPower2() { SendInfrared(1036); }
+void CBrenloDlg::OnLearn1() { SendInfrared(1030); }
+void CBrenloDlg::OnLearn2() { SendInfrared(1031); }
+void CBrenloDlg::OnLearn3() { SendInfrared(1033); }
+void CBrenloDlg::OnLearn4() { SendInfrared(1035); }
+
+// --- Hex console ---
+
+void CBrenloDlg::OnHexSend()
+{
+    SendHexCommand(m_comm, m_hexEdit->text().toStdString());
+}

@@ -1,0 +1,118 @@
+#include "dialog_template.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+QFont DialogFont()
+{
+    QFont font;
+    // "宋体" is the face the layout was made with; on systems without it a CJK face of similar
+    // metrics stands in, so the Chinese captions never show as boxes.
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("Noto Sans SC")});
+    font.setPointSize(9);
+    return font;
+}
+
+DialogBaseUnits BaseUnitsOf(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(width / 26 + 1) / 2, metrics.height()};
+}
+
+QRect DialogUnitsToPixels(int x, int y, int cx, int cy, DialogBaseUnits units)
+{
+    return QRect(x * units.x / 4, y * units.y / 8, cx * units.x / 4, cy * units.y / 8);
+}
+
+QStringList SortedEntries(std::span<const char* const> list)
+{
+    std::vector<std::string> entries(list.begin(), list.end());
+    std::sort(entries.begin(), entries.end());
+    QStringList sorted;
+    for (const std::string& entry : entries)
+        sorted << QString::fromStdString(entry);
+    return sorted;
+}
+
+namespace {
+
+QComboBox* CreateComboBox(const ControlTemplate& row, QWidget* parent, QRect geometry)
+{
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    // Typing into the edit field never adds an entry; only the fixed list is offered.
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->addItems(SortedEntries(row.list));
+    // The template height is that of the dropped-down list; the closed box takes the
+    // style's own height.
+    const int closedHeight = box->sizeHint().height();
+    box->setGeometry(geometry.x(), geometry.y(), geometry.width(), closedHeight);
+    const int itemHeight = std::max(1, box->fontMetrics().height());
+    box->setMaxVisibleItems(std::max(1, (geometry.height() - closedHeight) / itemHeight));
+    return box;
+}
+
+}  // namespace
+
+QWidget* CreateStandardControl(const ControlTemplate& row, QWidget* parent, DialogBaseUnits units)
+{
+    const QRect geometry = DialogUnitsToPixels(row.x, row.y, row.cx, row.cy, units);
+    const QString text = QString::fromUtf8(row.text);
+    QWidget* widget = nullptr;
+    switch (row.kind) {
+    case ControlKind::ShadeButton:
+    case ControlKind::SerialControl:
+        return nullptr;
+    case ControlKind::DefaultButton:
+    case ControlKind::PushButton: {
+        auto* button = new QPushButton(text, parent);
+        button->setDefault(row.kind == ControlKind::DefaultButton);
+        widget = button;
+        break;
+    }
+    case ControlKind::Label:
+    case ControlKind::HiddenLabel: {
+        auto* label = new QLabel(text, parent);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setVisible(row.kind == ControlKind::Label);
+        widget = label;
+        break;
+    }
+    case ControlKind::Edit:
+        widget = new QLineEdit(text, parent);
+        break;
+    case ControlKind::ComboBox:
+        widget = CreateComboBox(row, parent, geometry);
+        break;
+    case ControlKind::GroupBox:
+        widget = new QGroupBox(text, parent);
+        break;
+    case ControlKind::Icon: {
+        auto* label = new QLabel(parent);
+        label->setPixmap(QIcon(QStringLiteral(":/icons/128.png")).pixmap(32, 32));
+        widget = label;
+        break;
+    }
+    }
+    if (row.kind == ControlKind::Icon)
+        widget->setGeometry(geometry.x(), geometry.y(), 32, 32);  // icons keep their own size
+    else if (row.kind != ControlKind::ComboBox)
+        widget->setGeometry(geometry);
+    widget->setEnabled(row.enabled);
+    if (row.kind == ControlKind::GroupBox)
+        widget->lower();
+    return widget;
+}
