@@ -1,0 +1,75 @@
+#include "line_settings.h"
+
+#include "serial_error.h"
+
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::string_view Trim(std::string_view s)
+{
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+bool ParseInt(std::string_view s, int& out)
+{
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+}
+
+[[noreturn]] void Reject(const std::string& text, const std::string& why)
+{
+    throw SerialError("The line settings \"" + text + "\" cannot be used: " + why);
+}
+
+} // namespace
+
+LineSettings ParseLineSettings(const std::string& text)
+{
+    std::vector<std::string_view> fields;
+    std::string_view rest(text);
+    for (;;) {
+        const auto comma = rest.find(',');
+        fields.push_back(Trim(rest.substr(0, comma)));
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (fields.size() != 4)
+        Reject(text, "expected baud rate, parity, data bits and stop bits separated by commas, "
+                     "for example \"9600,n,8,1\".");
+
+    LineSettings s;
+    // Up to the fastest rate common serial adapters offer.
+    if (!ParseInt(fields[0], s.baud) || s.baud < 50 || s.baud > 4000000)
+        Reject(text, "the baud rate must be a whole number such as 2400 or 9600.");
+
+    const char p = fields[1].size() == 1 ? fields[1][0] : '\0';
+    switch (p) {
+    case 'n': case 'N': s.parity = 'n'; break;
+    case 'e': case 'E': s.parity = 'e'; break;
+    case 'o': case 'O': s.parity = 'o'; break;
+    case 'm': case 'M': s.parity = 'm'; break;
+    case 's': case 'S': s.parity = 's'; break;
+    default:
+        Reject(text, "the parity must be one of the letters n (none), e (even), o (odd), m (mark) or s (space).");
+    }
+
+    if (!ParseInt(fields[2], s.dataBits) || s.dataBits < 5 || s.dataBits > 8)
+        Reject(text, "the data bits must be 5, 6, 7 or 8.");
+
+    if (fields[3] == "1")
+        s.stopTenths = 10;
+    else if (fields[3] == "1.5")
+        s.stopTenths = 15;
+    else if (fields[3] == "2")
+        s.stopTenths = 20;
+    else
+        Reject(text, "the stop bits must be 1, 1.5 or 2.");
+    return s;
+}

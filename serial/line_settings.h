@@ -1,0 +1,17 @@
+#pragma once
+// The line settings text "baud,parity,data bits,stop bits", for example "9600,n,8,1".
+
+#include <string>
+
+struct LineSettings {
+    int baud = 9600;
+    char parity = 'n';  // n none, e even, o odd, m mark, s space (always lower case here)
+    int dataBits = 8;   // 5 to 8
+    int stopTenths = 10; // 10, 15 or 20: one, one and a half or two stop bits
+
+    friend bool operator==(const LineSettings&, const LineSettings&) = default;
+};
+
+// Parses `text`; the parity letter may be of either case and blanks around a field are
+// ignored. Throws SerialError naming the field at fault when the text cannot be used.
+LineSettings ParseLineSettings(const std::string& text);
