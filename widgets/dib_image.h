@@ -132,6 +132,11 @@ public:
     // Defined in dib_draw.cpp.
     bool Draw(QPainter* painter, int x, int y) const;
     bool DrawStretched(QPainter* painter, int x, int y, int width, int height) const;
+    bool Draw(QPainter& painter, int x, int y) const { return Draw(&painter, x, y); }
+    bool DrawStretched(QPainter& painter, int x, int y, int width, int height) const
+    {
+        return DrawStretched(&painter, x, y, width, height);
+    }
 
     // Writes a BMP file (14-byte file header, then the block) over an existing file. A
     // file that does not exist is not created. False for a null or empty name, an
