@@ -1,0 +1,264 @@
+#include "line_settings.h"
+#include "mscomm.h"
+#include "serial_error.h"
+#include "serial_link_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------------------------------------
+// Line settings as the device has them after the open
+
+// A pseudo-terminal always keeps 8 data bits and no parity, whatever it is told, so only the
+// speed and the stop bits can differ between rows here.
+struct LineCase {
+    const char* settings;
+    speed_t speed;
+    bool twoStop;
+    friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.settings; }
+};
+
+class SerialLinkSettings : public SerialLink, public ::testing::WithParamInterface<LineCase> {};
+
+void ExpectLine(const termios& t, const LineCase& c)
+{
+    EXPECT_EQ(cfgetospeed(&t), c.speed);
+    EXPECT_EQ(cfgetispeed(&t), c.speed);
+    EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t{CS8});
+    EXPECT_EQ(t.c_cflag & PARENB, 0u);
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStop);
+    // No flow control of either kind, and bytes pass untranslated.
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+}
+
+TEST_P(SerialLinkSettings, OpenUsesTheSettings)
+{
+    Connect(m_comm, GetParam().settings);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    EXPECT_EQ(m_comm.GetSettings(), GetParam().settings);
+    ExpectLine(m_pty->Attributes(), GetParam());
+}
+
+// While open, a new text applies at once.
+TEST_P(SerialLinkSettings, OpenPortTakesNewSettingsAtOnce)
+{
+    Connect(m_comm, "1200,n,8,1");
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    m_comm.SetSettings(GetParam().settings);
+    ExpectLine(m_pty->Attributes(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SerialLinkSettings, ::testing::Values(
+    LineCase{"9600,n,8,1", B9600, false},
+    LineCase{"2400,n,8,1", B2400, false},
+    LineCase{"4800,N,8,2", B4800, true},
+    LineCase{" 115200 , n , 8 , 1 ", B115200, false}));
+
+// The fields the device cannot show: parity letters of either case, data bits, stop bits.
+TEST(LineSettingsText, FieldsInOrder)
+{
+    struct Row {
+        const char* text;
+        LineSettings parsed;
+    };
+    const Row rows[] = {
+        {"9600,n,8,1", {9600, 'n', 8, 10}},
+        {"2400,N,8,1", {2400, 'n', 8, 10}},
+        {"4800,E,7,2", {4800, 'e', 7, 20}},
+        {"19200,o,6,1.5", {19200, 'o', 6, 15}},
+        {"300,M,5,1", {300, 'm', 5, 10}},
+        {"1200,s,8,2", {1200, 's', 8, 20}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(ParseLineSettings(row.text), row.parsed) << row.text;
+}
+
+// A text the layer cannot use raises an error that quotes it, and changes nothing: not the
+// stored text, not the open device.
+TEST_F(SerialLink, BadSettingsTextRaisesAndChangesNothing)
+{
+    const char* const bad[] = {"abc", "9600,x,8,1", "", "9600,n,8", "9600,n,8,1,", "9600,n,9,1",
+                               "9600,n,8,3", "0,n,8,1", "96OO,n,8,1", "9600,none,8,1", "9600;n;8;1"};
+    for (bool open : {false, true}) {
+        if (open)
+            Connect(m_comm, "2400,n,8,1");
+        ASSERT_EQ(m_comm.GetPortOpen(), open) << m_comm.GetOpenError();
+        for (const char* text : bad) {
+            try {
+                m_comm.SetSettings(text);
+                ADD_FAILURE() << "accepted \"" << text << "\"";
+            } catch (const SerialError& e) {
+                EXPECT_NE(std::string(e.what()).find("\"" + std::string(text) + "\""), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(m_comm.GetSettings(), open ? "2400,n,8,1" : "9600,n,8,1");
+        }
+        if (open)
+            ExpectLine(m_pty->Attributes(), {"", B2400, false});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+TEST_F(SerialLink, OpenIsExclusive)
+{
+    Connect(m_comm);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    EXPECT_EQ(m_comm.GetDevice(), m_pty->device());
+    EXPECT_EQ(m_comm.GetOpenError(), "");
+
+    CMSComm other;
+    ASSERT_NO_THROW(Connect(other));
+    EXPECT_FALSE(other.GetPortOpen());
+    EXPECT_EQ(other.GetOpenError(), m_pty->device() + ": busy: in use by another program");
+
+    // The first holder is not disturbed; once it lets go the other gets the port.
+    m_comm.SetOutput({0x81, 0x09, 0x04, 0x47, 0xFF});
+    EXPECT_EQ(m_pty->Read(5), (Bytes{0x81, 0x09, 0x04, 0x47, 0xFF}));
+    m_comm.SetPortOpen(false);
+    Connect(other);
+    EXPECT_TRUE(other.GetPortOpen()) << other.GetOpenError();
+    EXPECT_EQ(other.GetOpenError(), "");
+}
+
+// A failed open returns normally with the port closed and a reason; the next try reads the
+// mapping again and succeeds once it names a device that is there.
+TEST_F(SerialLink, MissingDeviceFailsQuietlyAndRetryUsesEditedMapping)
+{
+    const std::string missing = (m_dir.path() / "ttyUSB9").string();
+    MapPort(3, missing);
+    ASSERT_NO_THROW(Connect(m_comm));
+    EXPECT_FALSE(m_comm.GetPortOpen());
+    EXPECT_EQ(m_comm.GetDevice(), missing);
+    EXPECT_EQ(m_comm.GetOpenError(), missing + ": no such device");
+    EXPECT_THROW(m_comm.SetOutput({0x01}), SerialError);
+
+    MapPort(3, m_pty->device());
+    Connect(m_comm);
+    EXPECT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    EXPECT_EQ(m_comm.GetOpenError(), "");
+    EXPECT_EQ(m_comm.GetDevice(), m_pty->device());
+}
+
+// Run by an operator without rights to the device (a user outside the dialout group).
+TEST_F(SerialLink, PermissionDeniedFailsQuietlyWithHint)
+{
+    ASSERT_EQ(::chmod(m_pty->device().c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(m_dir.path().c_str(), 0755), 0);
+    const std::string expected = m_pty->device() + ": permission denied (add your user to the dialout group)";
+    const int result = RunUnprivileged([&] {
+        try {
+            CMSComm comm;
+            Connect(comm);
+            if (comm.GetPortOpen())
+                return 1;
+            if (comm.GetOpenError() != expected) {
+                std::fprintf(stderr, "reason: %s\n", comm.GetOpenError().c_str());
+                return 2;
+            }
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "threw: %s\n", e.what());
+            return 3;
+        }
+    });
+    EXPECT_EQ(result, 0) << "1: opened, 2: other reason, 3: threw, -1: could not drop rights";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output
+
+TEST_F(SerialLink, ClosedPortRefusesOutputAndIgnoresClosing)
+{
+    CommandFrame frame{0x88, 0x30, 0x01, 0xFF};
+    for (int round = 0; round < 2; ++round) { // never opened, then opened and closed again
+        try {
+            m_comm.SetOutput(frame);
+            ADD_FAILURE() << "output on a closed port was accepted";
+        } catch (const SerialError& e) {
+            EXPECT_STREQ(e.what(), "Cannot send: the serial port is not open.");
+        }
+        EXPECT_NO_THROW(m_comm.SetOutBufferCount(0));
+        EXPECT_NO_THROW(m_comm.SetPortOpen(false));
+        EXPECT_FALSE(m_comm.GetPortOpen());
+        Connect(m_comm);
+        ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+        m_comm.SetPortOpen(false);
+        m_comm.SetOutBufferCount(0);
+    }
+    EXPECT_EQ(m_pty->ReadAll(), Bytes{});
+
+    EXPECT_THROW(m_comm.SetOutBufferCount(3), SerialError);
+    EXPECT_THROW(m_comm.SetCommPort(0), SerialError);
+    EXPECT_EQ(m_comm.GetCommPort(), 3);
+}
+
+// The adapter is pulled while connected: the next Output raises, and disconnect and connect
+// (to the adapter plugged in again, under a new device name) work as before.
+TEST_F(SerialLink, PulledAdapterRaisesThenCloseAndReopenWork)
+{
+    Connect(m_comm);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    m_comm.SetOutput({0x81, 0x01, 0x04, 0x07, 0x02, 0xFF});
+    EXPECT_EQ(m_pty->Read(6), (Bytes{0x81, 0x01, 0x04, 0x07, 0x02, 0xFF}));
+
+    m_pty->CloseMaster();
+    try {
+        m_comm.SetOutput({0x81, 0x01, 0x04, 0x07, 0x03, 0xFF});
+        ADD_FAILURE() << "a write to a vanished device was accepted";
+    } catch (const SerialError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Writing to " + m_pty->device()
+                                                  + " failed: the device was removed or is not responding", 0),
+                  0u)
+            << e.what();
+    }
+    EXPECT_THROW(m_comm.SetOutput({0x01}), SerialError);
+
+    EXPECT_NO_THROW(m_comm.SetPortOpen(false));
+    EXPECT_NO_THROW(m_comm.SetOutBufferCount(0));
+    EXPECT_FALSE(m_comm.GetPortOpen());
+
+    m_pty = std::make_unique<PtyPair>();
+    MapPort(3, m_pty->device());
+    Connect(m_comm);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    m_comm.SetOutput({0x88, 0x30, 0x01, 0xFF});
+    EXPECT_EQ(m_pty->ReadAll(), (Bytes{0x88, 0x30, 0x01, 0xFF})) << "nothing of the refused frames follows";
+}
+
+// A device that takes no more data (nobody reads the other end) makes Output raise within a
+// bound instead of hanging the window; once the line drains the port works again.
+TEST_F(SerialLink, StuckDeviceRaisesInsteadOfHanging)
+{
+    Connect(m_comm);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    const CommandFrame block(4096, 0x55);
+    bool raised = false;
+    for (int i = 0; i < 256 && !raised; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            m_comm.SetOutput(block);
+        } catch (const SerialError& e) {
+            raised = true;
+            EXPECT_NE(std::string(e.what()).find("the device takes no data"), std::string::npos) << e.what();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        }
+    }
+    ASSERT_TRUE(raised);
+
+    m_pty->ReadAll();
+    m_comm.SetOutput({0x88, 0x30, 0x01, 0xFF});
+    EXPECT_EQ(m_pty->ReadAll(), (Bytes{0x88, 0x30, 0x01, 0xFF}));
+}
+
+} // namespace

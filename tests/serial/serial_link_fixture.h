@@ -1,0 +1,56 @@
+#pragma once
+// A CMSComm and a pseudo-terminal pair in a scratch working folder whose system.ini maps
+// port 3 to the pair's device, connected the way the dialog connects.
+
+#include "mscomm.h"
+#include "pty_pair.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+class SerialLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldWorkingDir = std::filesystem::current_path();
+        std::filesystem::current_path(m_dir.path());
+        MapPort(3, m_pty->device());
+    }
+    void TearDown() override { std::filesystem::current_path(m_oldWorkingDir); }
+
+    // Only the [ports] entry matters; the rest is what a real file holds around it.
+    void MapPort(int port, const std::string& device)
+    {
+        WriteText("system.ini", "[videoparam]\r\nytxy=VISCA\r\n[Ports]\r\ncom" + std::to_string(port)
+                                    + "=" + device + "\r\n");
+    }
+
+    // The dialog's connect: close if open, port number, buffers, receive settings, line
+    // settings, then open (or discard the transmit buffer when still open).
+    static void Connect(CMSComm& comm, const std::string& settings = "9600,n,8,1")
+    {
+        if (comm.GetPortOpen())
+            comm.SetPortOpen(false);
+        comm.SetCommPort(3);
+        comm.SetInBufferSize(1024);
+        comm.SetOutBufferSize(512);
+        comm.SetInputLen(0);
+        comm.SetInputMode(1);
+        comm.SetRThreshold(1);
+        comm.SetSettings(settings);
+        if (!comm.GetPortOpen())
+            comm.SetPortOpen(true);
+        else
+            comm.SetOutBufferCount(0);
+    }
+
+    ScratchDir m_dir;
+    std::unique_ptr<PtyPair> m_pty = std::make_unique<PtyPair>();
+    CMSComm m_comm; // declared last: closed before the pair goes away
+
+private:
+    std::filesystem::path m_oldWorkingDir;
+};
