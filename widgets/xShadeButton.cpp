@@ -369,6 +369,54 @@ void CxShadeButton::LoadIcons(int normalId, quint32 align, int pressedId, int ho
     m_iconHover = hover ? hover : m_iconNormal;
 }
 
+// ---- shade images ---------------------------------------------------------
+
+namespace {
+// One generator for every button of the process, never reseeded: the grain of each call
+// continues the sequence of the one before.
+ShadeRandom& ButtonShadeRandom()
+{
+    static ShadeRandom random = DefaultShadeRandom();
+    return random;
+}
+
+DibColor ToDibColor(const QColor& c)
+{
+    return DibRgb(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                  static_cast<std::uint8_t>(c.blue()));
+}
+
+std::uint8_t ToByte(int value)
+{
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
+}  // namespace
+
+void CxShadeButton::BuildShadeImages(int style, int grain, int highlightPercent, int tintPercent,
+                                     QColor tintColor)
+{
+    const ButtonColours colours = ButtonColours::FromPalette(palette());
+    ShadeParams params;
+    params.width = width();
+    params.height = height();
+    params.margin = m_margin;
+    params.highlight = ToDibColor(colours.highlight);
+    params.face = ToDibColor(colours.face);
+    params.shadow = ToDibColor(colours.shadow);
+    params.style = static_cast<std::uint32_t>(style);
+    params.grain = ToByte(grain);
+    params.highlightPercent = ToByte(highlightPercent);
+    params.tintPercent = ToByte(tintPercent);
+    params.tintColor = ToDibColor(tintColor);
+    ShadeImages images = MakeShadeImages(params, ButtonShadeRandom());
+    m_imgNormal = std::move(images.normal);
+    m_imgPressed = std::move(images.pressed);
+    m_imgDisabled = std::move(images.disabled);
+    m_imgHover = std::move(images.hover);
+    m_imgFocusH = std::move(images.focusH);
+    m_imgFocusV = std::move(images.focusV);
+}
+
 // ---- painting -------------------------------------------------------------
 
 quint32 CxShadeButton::ItemState() const

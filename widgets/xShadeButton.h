@@ -199,7 +199,8 @@ public:
     void SetCheck(int state);
     int GetCheck() const { return m_checked ? btn::BST_CHECKED : btn::BST_UNCHECKED; }
 
-    // Builds the six shade images at the button's current size; does not repaint.
+    // Builds the six shade images at the button's current size and palette colours;
+    // styles outside 0-8 shade as noise, the other values are held to 0-255. No repaint.
     void BuildShadeImages(int style, int grain, int highlightPercent, int tintPercent,
                           QColor tintColor);
 
