@@ -1,0 +1,118 @@
+#include "dialog_fixture.h"
+
+#include "brenlo.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+
+void EnsureApplication()
+{
+    // Kept until the program ends; gtest's main owns no Qt object.
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        new QApplication(argc, argv);
+        CBrenloApp::EnableClassicLook();
+    }
+}
+
+void DialogTest::SetUp()
+{
+    EnsureApplication();
+    m_folder = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(m_folder->isValid());
+    m_previousFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_folder->path()));
+    m_line = std::make_unique<PtyLine>();
+    ASSERT_TRUE(m_line->IsOpen());
+}
+
+void DialogTest::TearDown()
+{
+    m_dialog.reset();
+    m_line.reset();
+    QDir::setCurrent(m_previousFolder);
+    m_folder.reset();
+}
+
+void DialogTest::WriteSettings(const std::string& videoparam, int port)
+{
+    QFile file(QStringLiteral("system.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    std::string text;
+    if (!videoparam.empty())
+        text += "[videoparam]\n" + videoparam + "\n";
+    text += "[ports]\nCOM" + std::to_string(port) + "=" + m_line->SlavePath() + "\n";
+    file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+std::string DialogTest::SettingsText() const
+{
+    QFile file(QStringLiteral("system.ini"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+void DialogTest::StartDialog()
+{
+    m_dialog = std::make_unique<CBrenloDlg>();
+    m_dialog->SetErrorReporter([this](const QString& message) { m_errors << message; });
+    m_dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+}
+
+QComboBox* DialogTest::Combo(int id) const
+{
+    return qobject_cast<QComboBox*>(Control(id));
+}
+
+QLineEdit* DialogTest::Edit(int id) const
+{
+    return qobject_cast<QLineEdit*>(Control(id));
+}
+
+QString DialogTest::Status() const
+{
+    return Edit(1010)->text();
+}
+
+void DialogTest::Click(int id)
+{
+    QWidget* widget = Control(id);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void DialogTest::Press(int id)
+{
+    QWidget* widget = Control(id);
+    QTest::mousePress(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void DialogTest::Release(int id)
+{
+    QWidget* widget = Control(id);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+void DialogTest::Pick(int id, const QString& entry)
+{
+    QComboBox* box = Combo(id);
+    const int target = box->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ASSERT_GE(target, 0) << entry.toStdString();
+    box->setFocus();
+    for (int guard = 0; box->currentIndex() != target && guard < 20; ++guard)
+        QTest::keyClick(box, box->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(box->currentIndex(), target);
+}
+
+void DialogTest::StartCameraMode()
+{
+    Connect();
+    ASSERT_EQ(Status(), QStringLiteral("连接成功！"));
+    CameraMode();
+    m_line->TakeAll();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// A real CBrenloDlg on the offscreen platform, in a temporary working folder whose
+// system.ini maps COM3 to a pseudo-terminal; what the dialog sends is read at the master end.
+
+#include "brenloDlg.h"
+#include "pty_line.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+
+// The one application object of a test program.
+void EnsureApplication();
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes system.ini in the working folder: the [videoparam] lines given, then [ports]
+    // with COM3 (or `port`) mapped to the pseudo-terminal.
+    void WriteSettings(const std::string& videoparam, int port = 3);
+    std::string SettingsText() const;
+
+    void StartDialog();
+    QWidget* Control(int id) const { return m_dialog->Control(id); }
+    QComboBox* Combo(int id) const;
+    QLineEdit* Edit(int id) const;
+    QString Status() const;
+    bool Enabled(int id) const { return Control(id)->isEnabled(); }
+
+    // A left-button click in the middle of a control.
+    void Click(int id);
+    void Press(int id);
+    void Release(int id);
+    // The operator picks an entry of a combo box with the arrow keys.
+    void Pick(int id, const QString& entry);
+    void Connect() { Click(1006); }
+    void CameraMode() { Click(1041); }
+    // Connects and switches to camera mode; what that sent is taken from the line.
+    void StartCameraMode();
+
+    // Waits for as many bytes as `expected` ("81 01 FF") holds and returns what arrived.
+    std::string Receive(const std::string& expected) { return m_line->Take((expected.size() + 1) / 3); }
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_previousFolder;
+    std::unique_ptr<PtyLine> m_line;
+    std::unique_ptr<CBrenloDlg> m_dialog;
+    QStringList m_errors;  // what the dialog reported instead of a message box
+};

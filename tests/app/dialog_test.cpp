@@ -1,0 +1,603 @@
+// The main dialog end to end: real widgets driven by mouse and key events, a real serial port
+// on a pseudo-terminal, real settings files. Every expected frame is typed out from the
+// command tables the cameras and the infrared module define.
+
+#include "dialog_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+const QString kPleaseConnect = QStringLiteral("请连接串口!");
+const QString kConnected = QStringLiteral("连接成功！");
+const QString kFailed = QStringLiteral("连接失败！");
+const QString kDisconnected = QStringLiteral("连接已断开！");
+
+std::string Join(std::initializer_list<const char*> frames)
+{
+    std::string text;
+    for (const char* frame : frames) {
+        if (!text.empty())
+            text += ' ';
+        text += frame;
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST_F(DialogTest, StartsWithoutSettingsFile)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    EXPECT_EQ(m_dialog->windowTitle(), QStringLiteral("Quenvar串口控制调试工具"));
+    EXPECT_EQ(Combo(1012)->currentText(), QStringLiteral("9600"));
+    EXPECT_EQ(Combo(1013)->currentText(), QStringLiteral("COM3"));
+    EXPECT_EQ(Combo(1014)->currentText(), QStringLiteral("NOSELECT"));
+    EXPECT_FALSE(Enabled(1014));
+    EXPECT_EQ(Status(), kPleaseConnect);
+    EXPECT_EQ(QApplication::focusWidget(), Control(1));
+    EXPECT_FALSE(m_dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+    // The lists in the order a box sorted as text shows them.
+    const auto entries = [this](int id) {
+        QStringList list;
+        for (int i = 0; i < Combo(id)->count(); ++i)
+            list << Combo(id)->itemText(i);
+        return list.join(' ');
+    };
+    EXPECT_EQ(entries(1012), QStringLiteral("115200 2400 4800 9600"));
+    EXPECT_EQ(entries(1013), QStringLiteral("COM1 COM10 COM11 COM12 COM2 COM3 COM4 COM5 COM6 COM7 COM8 COM9"));
+    EXPECT_EQ(entries(1014), QStringLiteral("NOSELECT PELCO-D PELCO-P VISCA"));
+    EXPECT_TRUE(Combo(1012)->isEditable());
+
+    // Selecting the stored entries at start writes nothing.
+    EXPECT_FALSE(QFile::exists(QStringLiteral("system.ini")));
+}
+
+TEST_F(DialogTest, StartSelectsStoredEntriesByTheirWholeText)
+{
+    struct Case {
+        const char* videoparam;
+        const char* baud;
+        const char* port;
+        const char* protocol;
+    };
+    const Case cases[] = {
+        {"ytxy=PELCO-P\nportcom=COM12\nbaud=115200", "115200", "COM12", "PELCO-P"},
+        // Near misses select nothing, and the box shows nothing.
+        {"ytxy=visca\nportcom=com5\nbaud=96", "", "", ""},
+        {"ytxy=Visca\nportcom=COM1\nbaud=2400", "2400", "COM1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.videoparam);
+        WriteSettings(c.videoparam);
+        ASSERT_NO_FATAL_FAILURE(StartDialog());
+        EXPECT_EQ(Combo(1012)->currentText().toStdString(), c.baud);
+        EXPECT_EQ(Combo(1013)->currentText().toStdString(), c.port);
+        EXPECT_EQ(Combo(1014)->currentText().toStdString(), c.protocol);
+        if (!*c.protocol) {
+            EXPECT_EQ(Combo(1014)->currentIndex(), -1);
+        }
+        m_dialog.reset();
+    }
+}
+
+TEST_F(DialogTest, StoredPortNumberAndProtocolChooseThePortAndItsSpeed)
+{
+    // PELCO-D runs at 2400 baud whatever the baud box shows; the port is the stored COM12.
+    WriteSettings("ytxy=PELCO-D\nportcom=COM12\nbaud=115200", 12);
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    Connect();
+    EXPECT_EQ(Status(), kConnected);
+    EXPECT_EQ(m_line->Baud(), 2400);
+    EXPECT_TRUE(m_line->Is8N1WithoutFlowControl());
+    m_dialog.reset();
+
+    // A port text that names no port leaves port 3; no protocol runs at 9600 baud.
+    WriteSettings("ytxy=NOSELECT\nportcom=com12\nbaud=2400", 3);
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    Connect();
+    EXPECT_EQ(Status(), kConnected);
+    EXPECT_EQ(m_line->Baud(), 9600);
+}
+
+TEST_F(DialogTest, FailedConnectShowsTheReasonAndChangesNoControl)
+{
+    QFile file(QStringLiteral("system.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[ports]\nCOM3=/dev/brenlo-no-such-device\n");
+    file.close();
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Connect();
+        EXPECT_EQ(Status(), kFailed);
+        EXPECT_FALSE(Edit(1010)->toolTip().isEmpty());
+        EXPECT_TRUE(Enabled(1006));
+        for (int id : {1007, 1041, 1029, 1037})
+            EXPECT_FALSE(Enabled(id)) << id;
+    }
+
+    // The mapping is read at each connect: mended, the next try succeeds.
+    WriteSettings("");
+    Connect();
+    EXPECT_EQ(Status(), kConnected);
+    EXPECT_TRUE(Edit(1010)->toolTip().isEmpty());
+    EXPECT_TRUE(m_errors.isEmpty());
+}
+
+TEST_F(DialogTest, EnableStatesThroughTheConnectionPhases)
+{
+    struct Row {
+        std::vector<int> ids;
+        bool start, connected, camera, disconnected;
+    };
+    const Row rows[] = {
+        {{1006}, true, false, false, true},
+        {{1007}, false, true, true, false},
+        {{1041}, false, true, true, false},
+        {{1029, 1030, 1031, 1032, 1033, 1034, 1035, 1036}, false, true, false, false},
+        {{1000, 1001, 1002, 1003, 1004, 1005, 1015, 1016, 1017, 1018, 1019}, false, false, true, false},
+        {{1020}, false, false, true, false},
+        {{1021, 1022, 1040}, false, false, false, false},
+        {{1023, 1024, 1025, 1026, 1027, 1028, 1038, 1039}, false, false, true, false},
+        {{1014}, false, false, true, false},
+        {{1012, 1013, 1011, 1010, 1}, true, true, true, true},
+        // The hex console can send while a connection is open.
+        {{1037}, false, true, true, false},
+    };
+    const auto check = [&](const char* phase, bool Row::*state) {
+        for (const Row& row : rows)
+            for (int id : row.ids)
+                EXPECT_EQ(Enabled(id), row.*state) << phase << ": control " << id;
+    };
+
+    WriteSettings("");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    check("start", &Row::start);
+    Connect();
+    check("connected", &Row::connected);
+    CameraMode();
+    check("camera mode", &Row::camera);
+    Click(1007);
+    check("disconnected", &Row::disconnected);
+    EXPECT_EQ(Status(), kDisconnected);
+    EXPECT_EQ(m_line->TakeAll(), "");
+}
+
+TEST_F(DialogTest, ViscaClickOnTheLeftArrowSendsPressReleaseAndTheClickPair)
+{
+    WriteSettings("ytxy=VISCA");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+
+    Click(1000);
+    ASSERT_TRUE(m_line->WaitFor(36));
+    // The stop frame of the pair leaves about 100 ms after its move frame.
+    const auto gap = m_line->ArrivalOf(27) - m_line->ArrivalOf(18);
+    EXPECT_GE(gap, std::chrono::milliseconds(80));
+    EXPECT_LE(gap, std::chrono::milliseconds(1000));
+    EXPECT_EQ(m_line->TakeAll(), Join({"81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF",
+                                       "81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"}));
+    EXPECT_TRUE(m_errors.isEmpty());
+}
+
+TEST_F(DialogTest, PelcoDClickOnTheLeftArrow)
+{
+    WriteSettings("ytxy=PELCO-D");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+
+    Click(1000);
+    const std::string expected = Join({"FF 01 00 04 FF 00 04", "FF 01 00 00 00 00 01",
+                                       "81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"});
+    EXPECT_EQ(Receive(expected), expected);
+}
+
+TEST_F(DialogTest, PelcoPPressAndReleaseOfTheUpperLeftCorner)
+{
+    WriteSettings("ytxy=PELCO-P");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+
+    Press(1015);
+    EXPECT_EQ(Receive("A0 01 00 20 00 00 AF 21"), "A0 01 00 20 00 00 AF 21");
+    Release(1015);
+    EXPECT_EQ(Receive("A0 01 00 00 00 00 AF 01"), "A0 01 00 00 00 00 AF 01");
+}
+
+TEST_F(DialogTest, KeyboardActivationSendsOnlyTheClickPair)
+{
+    WriteSettings("ytxy=VISCA");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+
+    Control(1000)->setFocus();
+    QTest::keyClick(Control(1000), Qt::Key_Space);
+    const std::string pair = Join({"81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"});
+    EXPECT_EQ(Receive(pair), pair);
+
+    Control(1015)->setFocus();
+    QTest::keyClick(Control(1015), Qt::Key_Space);
+    EXPECT_EQ(m_line->TakeAll(), "");
+}
+
+TEST_F(DialogTest, NoProtocolSendsOnlyTheClickPairs)
+{
+    WriteSettings("ytxy=NOSELECT");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+
+    for (int id : {1015, 1016, 1017, 1018, 1019, 1023, 1024, 1025, 1026, 1027, 1028, 1038, 1039})
+        Click(id);
+    EXPECT_EQ(m_line->TakeAll(), "");
+
+    Click(1002);
+    const std::string up = Join({"81 01 06 01 18 17 03 01 FF", "81 01 06 01 18 17 03 03 FF"});
+    EXPECT_EQ(Receive(up), up);
+    Click(1005);
+    const std::string focusPlus = Join({"81 01 04 08 03 FF", "81 01 04 08 00 FF"});
+    EXPECT_EQ(Receive(focusPlus), focusPlus);
+}
+
+TEST_F(DialogTest, ZoomButtonsSendWhileHeld)
+{
+    struct Case {
+        const char* protocol;
+        int id;
+        const char* press;
+        const char* release;
+    };
+    const Case cases[] = {
+        {"VISCA", 1023, "81 01 04 07 02 FF", "81 01 04 07 00 FF"},
+        {"VISCA", 1024, "81 01 04 07 03 FF", "81 01 04 07 00 FF"},
+        {"PELCO-D", 1023, "FF 01 00 40 00 00 41", "FF 01 00 00 00 00 01"},
+        {"PELCO-D", 1024, "FF 01 00 20 00 00 21", "FF 01 00 00 00 00 01"},
+        {"PELCO-P", 1023, "A0 01 00 20 00 00 AF 21", "A0 01 00 00 00 00 AF 01"},
+        {"PELCO-P", 1024, "A0 01 00 40 00 00 AF 41", "A0 01 00 00 00 00 AF 01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.protocol) + " " + std::to_string(c.id));
+        WriteSettings(std::string("ytxy=") + c.protocol);
+        ASSERT_NO_FATAL_FAILURE(StartDialog());
+        ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+        Press(c.id);
+        EXPECT_EQ(Receive(c.press), c.press);
+        Release(c.id);
+        EXPECT_EQ(Receive(c.release), c.release);
+        m_dialog.reset();
+    }
+}
+
+TEST_F(DialogTest, SingleCommandsInEachProtocol)
+{
+    struct Case {
+        int id;
+        const char* visca;
+    };
+    // In both PELCO protocols every single command sends the same frame.
+    const Case cases[] = {
+        {1039, "81 01 04 38 02 FF"}, {1038, "81 01 04 38 03 FF"}, {1026, "81 01 06 05 FF"},
+        {1028, "81 01 06 04 FF"},    {1025, "81 01 06 04 FF"},    {1027, "81 01 04 66 05 FF"},
+    };
+    const std::pair<const char*, const char*> pelco[] = {
+        {"PELCO-D", "FF 01 00 40 00 00 41"},
+        {"PELCO-P", "A0 01 00 20 00 00 AF 21"},
+    };
+
+    WriteSettings("ytxy=VISCA");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+    for (const Case& c : cases) {
+        Click(c.id);
+        EXPECT_EQ(Receive(c.visca), c.visca) << c.id;
+    }
+    m_dialog.reset();
+
+    for (const auto& [protocol, frame] : pelco) {
+        WriteSettings(std::string("ytxy=") + protocol);
+        ASSERT_NO_FATAL_FAILURE(StartDialog());
+        ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+        for (const Case& c : cases) {
+            Click(c.id);
+            EXPECT_EQ(Receive(frame), frame) << protocol << " " << c.id;
+        }
+        m_dialog.reset();
+    }
+}
+
+TEST_F(DialogTest, PresetButtonsFollowTheNumberAndSendTheMemoryCommand)
+{
+    WriteSettings("ytxy=PELCO-D");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+    QLineEdit* number = Edit(1020);
+
+    const auto type = [&](const char* text) {
+        number->setFocus();
+        number->selectAll();
+        QTest::keyClick(number, Qt::Key_Delete);
+        QTest::keyClicks(number, QString::fromUtf8(text));
+    };
+    for (const char* text : {"", "0", "10", "-3", "abc"}) {
+        type(text);
+        for (int id : {1021, 1022, 1040})
+            EXPECT_FALSE(Enabled(id)) << '"' << text << "\" " << id;
+    }
+
+    // VISCA memory commands whatever the protocol.
+    type("5");
+    Click(1021);
+    EXPECT_EQ(Receive("81 01 04 3F 01 05 FF"), "81 01 04 3F 01 05 FF");
+    Click(1022);
+    EXPECT_EQ(Receive("81 01 04 3F 02 05 FF"), "81 01 04 3F 02 05 FF");
+    Click(1040);
+    EXPECT_EQ(Receive("81 01 04 3F 00 05 FF"), "81 01 04 3F 00 05 FF");
+
+    // Built from the number, so a leading zero still names preset 7.
+    type("07");
+    Click(1021);
+    EXPECT_EQ(Receive("81 01 04 3F 01 07 FF"), "81 01 04 3F 01 07 FF");
+    type("9");
+    EXPECT_TRUE(Enabled(1022));
+    type("10");
+    EXPECT_FALSE(Enabled(1022));
+}
+
+TEST_F(DialogTest, PresetButtonsStayDisabledAfterReconnectUntilTheNumberChanges)
+{
+    WriteSettings("ytxy=VISCA");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+    Edit(1020)->setFocus();
+    QTest::keyClicks(Edit(1020), QStringLiteral("4"));
+    ASSERT_TRUE(Enabled(1021));
+
+    Click(1007);
+    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+    for (int id : {1021, 1022, 1040})
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_EQ(Edit(1020)->text(), QStringLiteral("4"));
+
+    QTest::keyClick(Edit(1020), Qt::Key_Backspace);
+    QTest::keyClicks(Edit(1020), QStringLiteral("4"));
+    EXPECT_TRUE(Enabled(1021));
+}
+
+TEST_F(DialogTest, InfraredButtonsSendTheirFrames)
+{
+    const std::pair<int, const char*> buttons[] = {
+        {1029, "01 06 00 01 00 02 59 CB"}, {1032, "01 06 00 01 00 01 19 CA"},
+        {1034, "01 06 00 01 00 03 98 0B"}, {1036, "01 06 00 01 00 04 D9 C9"},
+        {1030, "01 06 00 00 00 02 08 0B"}, {1031, "01 06 00 00 00 01 48 0A"},
+        {1033, "01 06 00 00 00 03 C9 CB"}, {1035, "01 06 00 00 00 04 88 09"},
+    };
+    WriteSettings("ytxy=NOSELECT");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    Connect();
+    for (const auto& [id, frame] : buttons) {
+        Click(id);
+        EXPECT_EQ(Receive(frame), frame) << id;
+    }
+}
+
+TEST_F(DialogTest, ProtocolChangeSavesAndSendsTheCameraAddressForVisca)
+{
+    WriteSettings("ytxy=PELCO-P");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+    ASSERT_EQ(m_line->Baud(), 9600);
+
+    Pick(1014, QStringLiteral("VISCA"));
+    EXPECT_EQ(Receive("88 30 01 FF"), "88 30 01 FF");
+    EXPECT_NE(SettingsText().find("ytxy=VISCA"), std::string::npos);
+    Click(1000);
+    const std::string viscaClick = Join({"81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF",
+                                         "81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"});
+    EXPECT_EQ(Receive(viscaClick), viscaClick);
+
+    // PELCO-D sends nothing, and the line keeps its speed until the next connect.
+    Pick(1014, QStringLiteral("PELCO-D"));
+    EXPECT_EQ(m_line->TakeAll(), "");
+    EXPECT_NE(SettingsText().find("ytxy=PELCO-D"), std::string::npos);
+    EXPECT_EQ(m_line->Baud(), 9600);
+
+    // NOSELECT clears the protocol: the press texts go silent.
+    Pick(1014, QStringLiteral("NOSELECT"));
+    m_line->TakeAll();
+    Click(1015);
+    EXPECT_EQ(m_line->TakeAll(), "");
+}
+
+TEST_F(DialogTest, EveryCameraControlClickRepeatsTheCameraAddressInVisca)
+{
+    WriteSettings("ytxy=VISCA");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    Connect();
+    CameraMode();
+    EXPECT_EQ(Receive("88 30 01 FF"), "88 30 01 FF");
+    CameraMode();
+    EXPECT_EQ(Receive("88 30 01 FF"), "88 30 01 FF");
+    EXPECT_TRUE(Enabled(1000));
+    EXPECT_FALSE(Enabled(1029));
+}
+
+TEST_F(DialogTest, PortChangeOpensTheNewPortAtTheNextConnect)
+{
+    // COM3 leads nowhere; COM7 is the pseudo-terminal.
+    QFile file(QStringLiteral("system.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("[ports]\nCOM3=/dev/brenlo-no-such-device\nCOM7=" + m_line->SlavePath() + "\n").c_str());
+    file.close();
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+
+    Pick(1013, QStringLiteral("COM7"));
+    EXPECT_NE(SettingsText().find("portcom=COM7"), std::string::npos);
+    Connect();
+    EXPECT_EQ(Status(), kConnected);
+    Click(1031);
+    EXPECT_EQ(Receive("01 06 00 00 00 01 48 0A"), "01 06 00 00 00 01 48 0A");
+
+    // The baud box is only remembered.
+    Pick(1012, QStringLiteral("115200"));
+    EXPECT_NE(SettingsText().find("baud=115200"), std::string::npos);
+    EXPECT_EQ(m_line->Baud(), 9600);
+}
+
+TEST_F(DialogTest, PulledAdapterIsReportedAndTheDialogRecovers)
+{
+    WriteSettings("ytxy=VISCA");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+
+    m_line->Pull();
+    Press(1015);
+    ASSERT_FALSE(m_errors.isEmpty());
+    EXPECT_FALSE(m_errors.front().isEmpty());
+    Release(1015);
+    EXPECT_TRUE(m_dialog->isVisible());
+
+    // A new adapter, mapped in its place: disconnect and connect work again.
+    m_line = std::make_unique<PtyLine>();
+    WriteSettings("ytxy=VISCA");
+    Click(1007);
+    EXPECT_EQ(Status(), kDisconnected);
+    Connect();
+    EXPECT_EQ(Status(), kConnected);
+    Click(1029);
+    EXPECT_EQ(Receive("01 06 00 01 00 02 59 CB"), "01 06 00 01 00 02 59 CB");
+}
+
+TEST_F(DialogTest, EnterInTheHexConsoleSendsAndNeverCloses)
+{
+    WriteSettings("");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    QLineEdit* console = Edit(1011);
+    console->setFocus();
+    QTest::keyClicks(console, QStringLiteral("88 30 01 FF"));
+    EXPECT_FALSE(Enabled(1037));
+
+    // Not connected: the send button is disabled, and Enter does nothing at all.
+    QTest::keyClick(console, Qt::Key_Return);
+    EXPECT_TRUE(m_dialog->isVisible());
+
+    Connect();
+    console->setFocus();
+    QTest::keyClick(console, Qt::Key_Return);
+    EXPECT_EQ(Receive("88 30 01 FF"), "88 30 01 FF");
+    QTest::keyClick(console, Qt::Key_Enter);
+    EXPECT_EQ(Receive("88 30 01 FF"), "88 30 01 FF");
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(console->text(), QStringLiteral("88 30 01 FF"));
+
+    // The send button sends the text as it stands, whatever it holds.
+    console->setText(QStringLiteral("01 zz 02"));
+    Click(1037);
+    EXPECT_EQ(m_line->TakeAll(), "01");
+}
+
+TEST_F(DialogTest, EnterElsewhereAnswersTheExitButton)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    Edit(1010)->setFocus();
+    QTest::keyClick(Edit(1010), Qt::Key_Return);
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(DialogTest, AboutBoxFromTheBackgroundMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+
+    QString menuText, caption, labels;
+    bool hasIcon = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            if (menu->actions().isEmpty())
+                return;
+            menuText = menu->actions().front()->text();
+            menu->setActiveAction(menu->actions().front());
+            // From a timer of its own: the About box runs its loop inside this key press,
+            // and this watcher has to see it.
+            QTimer::singleShot(0, menu, [menu] { QTest::keyClick(menu, Qt::Key_Return); });
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != m_dialog.get()) {
+            caption = modal->windowTitle();
+            for (QLabel* label : modal->findChildren<QLabel*>()) {
+                labels += label->text() + '|';
+                hasIcon = hasIcon || !label->pixmap().isNull();
+            }
+            for (QPushButton* button : modal->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("确定"))
+                    QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    watcher.start();
+    QTimer::singleShot(5000, [] {  // never hang on a box that does not close
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+
+    // A right click on the background, left of the connection group.
+    const QPoint background(2, 2);
+    ASSERT_EQ(m_dialog->childAt(background), nullptr);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, background, m_dialog->mapToGlobal(background));
+    QApplication::sendEvent(m_dialog.get(), &event);
+    watcher.stop();
+
+    EXPECT_EQ(menuText, QStringLiteral("关于 Brenlo(&A)..."));
+    EXPECT_EQ(caption, QStringLiteral("关于 Brenlo"));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Brenlo 1.0 版"))) << labels.toStdString();
+    EXPECT_TRUE(hasIcon);
+    EXPECT_TRUE(m_dialog->isVisible());
+}
+
+TEST_F(DialogTest, ChineseCaptionsHaveAFontAndScreenshotsOfEachPhase)
+{
+    // Without a font for simplified Chinese every caption would show as boxes.
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    const QString family = QFontInfo(m_dialog->font()).family();
+    EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese))
+        << family.toStdString();
+
+    const QString folder = QStringLiteral(BRENLO_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    const auto save = [&](const char* name) {
+        EXPECT_TRUE(m_dialog->grab().save(folder + '/' + name + ".png")) << name;
+    };
+    save("start");
+    m_dialog.reset();
+
+    QFile file(QStringLiteral("system.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[ports]\nCOM3=/dev/brenlo-no-such-device\n");
+    file.close();
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    Connect();
+    save("failed_connect");
+    m_dialog.reset();
+
+    WriteSettings("ytxy=VISCA");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    Connect();
+    save("infrared_mode");
+    CameraMode();
+    save("camera_mode");
+}
