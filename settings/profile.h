@@ -26,7 +26,8 @@ std::string GetProfileString(const std::string& path, const std::string& section
 // Sets `key` in `section` to `value`: an existing key's value is replaced on its own line, a
 // missing key is added after the last key of the section, a missing section is appended at the
 // end, a missing file is created. Every other byte of the file stays as it was, and added
-// lines take the file's own line ending (CRLF or LF).
+// lines take the file's own line ending (CRLF or LF); a new file gets the platform's. A value
+// equal to the stored one leaves the file untouched.
 // The new text goes to a temporary file in the same folder, which then replaces the old file
 // by a rename, so the file is never seen torn or empty. Returns false, with the old file
 // intact, when the write failed: the file or folder is read-only, the file exists but cannot

@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -121,6 +124,21 @@ TEST_F(SerialLink, OpenIsExclusive)
     ASSERT_NO_THROW(Connect(other));
     EXPECT_FALSE(other.GetPortOpen());
     EXPECT_EQ(other.GetOpenError(), m_pty->device() + ": busy: in use by another program");
+
+    // Another program gets the same answer, and a program that opens the device file
+    // directly, without any lock file, is refused by the device itself.
+    const int viaLayer = RunInChild([&] {
+        CMSComm comm;
+        Connect(comm);
+        return comm.GetPortOpen() ? 1 : comm.GetOpenError() == other.GetOpenError() ? 0 : 2;
+    }, false);
+    EXPECT_EQ(viaLayer, 0) << "1: opened, 2: other reason";
+    ASSERT_EQ(::chmod(m_pty->device().c_str(), 0666), 0);
+    const int direct = RunUnprivileged([&] {
+        const int fd = ::open(m_pty->device().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+        return fd < 0 && errno == EBUSY ? 0 : 1;
+    });
+    EXPECT_EQ(direct, 0) << "a direct open of the held device succeeded";
 
     // The first holder is not disturbed; once it lets go the other gets the port.
     m_comm.SetOutput({0x81, 0x09, 0x04, 0x47, 0xFF});
