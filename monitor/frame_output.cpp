@@ -1,0 +1,139 @@
+#include "frame_output.h"
+
+#include "frame_meaning.h"
+
+#include <cstdio>
+
+namespace monitor {
+
+namespace {
+
+constexpr std::size_t kBytesColumn = 26;  // room for the nine bytes of a pan/tilt drive
+
+// A check value as it stands on the line: one byte, or a CRC low byte first.
+std::string CheckValueText(CheckKind kind, std::uint16_t v)
+{
+    char text[8];
+    if (kind == CheckKind::ModbusCrc)
+        std::snprintf(text, sizeof text, "%02X %02X", v & 0xFF, v >> 8);
+    else
+        std::snprintf(text, sizeof text, "%02X", v & 0xFF);
+    return text;
+}
+
+std::string ChecksText(const LineFrame& frame)
+{
+    std::string text;
+    for (const CheckResult& c : frame.checkResults()) {
+        text += text.empty() ? "[" : ", ";
+        text += CheckLabel(c.kind);
+        text += c.ok ? " ok" : " MISMATCH: expected " + CheckValueText(c.kind, c.expected);
+    }
+    return text.empty() ? text : text + "]";
+}
+
+void AppendJsonString(std::string& out, const std::string& s)
+{
+    out += '"';
+    for (const char ch : s) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (u < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", u);
+            out += esc;
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+} // namespace
+
+std::string JsonString(const std::string& s)
+{
+    std::string out;
+    AppendJsonString(out, s);
+    return out;
+}
+
+std::string BytesText(const LineFrame& frame)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(frame.size * 3);
+    for (const std::uint8_t b : frame.bytes()) {
+        if (!text.empty())
+            text += ' ';
+        text += kDigits[b >> 4];
+        text += kDigits[b & 0x0F];
+    }
+    return text;
+}
+
+std::string FormatTextLine(const LineFrame& frame, std::optional<std::int64_t> gapNs)
+{
+    char head[64];
+    const double seconds = static_cast<double>(frame.timeNs) / 1e9;
+    if (gapNs)
+        std::snprintf(head, sizeof head, "%9.4f s %+7.1f ms  %-8s  ", seconds,
+                      static_cast<double>(*gapNs) / 1e6, ProtocolLabel(frame.protocol));
+    else
+        std::snprintf(head, sizeof head, "%9.4f s %7s ms  %-8s  ", seconds, "-", ProtocolLabel(frame.protocol));
+    std::string line = head;
+    std::string bytes = BytesText(frame);
+    if (bytes.size() < kBytesColumn)
+        bytes.resize(kBytesColumn, ' ');
+    line += bytes;
+    line += "  ";
+    line += DescribeFrame(frame);
+    const std::string checks = ChecksText(frame);
+    if (!checks.empty())
+        line += "  " + checks;
+    return line;
+}
+
+std::string FormatJsonLine(const LineFrame& frame, std::optional<std::int64_t> gapNs)
+{
+    char number[48];
+    std::string out = "{\"time_s\":";
+    std::snprintf(number, sizeof number, "%.6f", static_cast<double>(frame.timeNs) / 1e9);
+    out += number;
+    out += ",\"gap_ms\":";
+    if (gapNs) {
+        std::snprintf(number, sizeof number, "%.3f", static_cast<double>(*gapNs) / 1e6);
+        out += number;
+    } else {
+        out += "null";
+    }
+    out += ",\"protocol\":";
+    AppendJsonString(out, ProtocolLabel(frame.protocol));
+    out += ",\"bytes\":";
+    AppendJsonString(out, BytesText(frame));
+    out += ",\"checks\":[";
+    bool first = true;
+    for (const CheckResult& c : frame.checkResults()) {
+        out += first ? "{\"check\":" : ",{\"check\":";
+        first = false;
+        AppendJsonString(out, CheckLabel(c.kind));
+        out += c.ok ? ",\"ok\":true,\"expected\":" : ",\"ok\":false,\"expected\":";
+        AppendJsonString(out, CheckValueText(c.kind, c.expected));
+        out += ",\"found\":";
+        AppendJsonString(out, CheckValueText(c.kind, c.found));
+        out += '}';
+    }
+    out += ']';
+    if (frame.protocol == LineProtocol::Unknown && frame.unfinished != LineProtocol::Unknown) {
+        out += ",\"incomplete\":";
+        AppendJsonString(out, ProtocolLabel(frame.unfinished));
+    }
+    out += ",\"meaning\":";
+    AppendJsonString(out, DescribeFrame(frame));
+    out += '}';
+    return out;
+}
+
+} // namespace monitor

@@ -1,0 +1,68 @@
+// brenlo-monitor: watches a serial line and prints every frame on it, decoded.
+
+#include "monitor_options.h"
+#include "monitor_session.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include "qt_serial_line.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <csignal>
+#else
+#include "posix_line.h"
+#endif
+
+namespace {
+
+// 20 ms of silence, or 10 characters where the line is so slow that frames themselves have gaps.
+std::int64_t IdleGapNs(const monitor::MonitorOptions& o)
+{
+    const std::int64_t floor = 20'000'000;
+    if (o.virtualLine)
+        return floor;
+    const std::int64_t tenCharacters = 10LL * 10 * 1'000'000'000 / o.baud;
+    return tenCharacters > floor ? tenCharacters : floor;
+}
+
+#if defined(_WIN32)
+std::atomic<bool> g_stop{false};
+void OnInterrupt(int) { g_stop.store(true); }
+#endif
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const auto options = monitor::ParseMonitorOptions(args, error);
+    if (!options) {
+        std::fprintf(stderr, "brenlo-monitor: %s\ntry 'brenlo-monitor --help'\n", error.c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(monitor::MonitorUsage(), stdout);
+        return 0;
+    }
+    monitor::MonitorSession session(options->json, IdleGapNs(*options), stdout);
+#if defined(_WIN32)
+    if (options->virtualLine) {
+        std::fprintf(stderr, "brenlo-monitor: --virtual needs a POSIX system; use a virtual COM port pair "
+                             "and --device instead\n");
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    return monitor::RunQtSerialMonitor(*options, session, g_stop);
+#else
+    return monitor::RunPosixMonitor(*options, session);
+#endif
+}

@@ -1,0 +1,122 @@
+#include "monitor_options.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace monitor {
+
+namespace {
+
+constexpr int kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+} // namespace
+
+bool IsSupportedBaud(int baud) noexcept
+{
+    return std::find(std::begin(kBauds), std::end(kBauds), baud) != std::end(kBauds);
+}
+
+std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>& args, std::string& error)
+{
+    MonitorOptions o;
+    bool baudGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                error = a + " needs " + what;
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return o;
+        } else if (a == "--device") {
+            const std::string* v = value("a path");
+            if (!v)
+                return std::nullopt;
+            o.device = *v;
+        } else if (a == "--baud") {
+            const std::string* v = value("a line speed");
+            if (!v)
+                return std::nullopt;
+            const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), o.baud);
+            if (ec != std::errc{} || end != v->data() + v->size() || !IsSupportedBaud(o.baud)) {
+                error = "unsupported line speed '" + *v + "' (1200 to 115200, a standard rate)";
+                return std::nullopt;
+            }
+            baudGiven = true;
+        } else if (a == "--virtual") {
+            o.virtualLine = true;
+        } else if (a == "--stay") {
+            o.stay = true;
+        } else if (a == "--json") {
+            o.json = true;
+        } else {
+            error = "unknown argument '" + a + "'";
+            return std::nullopt;
+        }
+    }
+    if (o.virtualLine == !o.device.empty()) {
+        error = "give either --device PATH or --virtual";
+        return std::nullopt;
+    }
+    if (baudGiven && o.virtualLine) {
+        error = "--baud applies to --device only";
+        return std::nullopt;
+    }
+    if (o.stay && !o.virtualLine) {
+        error = "--stay applies to --virtual only";
+        return std::nullopt;
+    }
+    return o;
+}
+
+const char* MonitorUsage() noexcept
+{
+    return R"(usage: brenlo-monitor --device PATH [--baud N] [--json]
+       brenlo-monitor --virtual [--stay] [--json]
+
+Watches a serial line and prints one line per frame as it arrives: VISCA, PELCO-D,
+PELCO-P and Modbus RTU (function 06, the infrared module), with what each asks for.
+
+  --device PATH  read a serial device (e.g. /dev/ttyUSB0, COM4), read-only, 8N1, no flow
+                 control; a path that is not a terminal (a FIFO, a capture file) is read
+                 as it is, to its end
+  --baud N       line speed for --device: 1200 ... 115200, default 9600 (Brenlo sends
+                 PELCO-D at 2400 and everything else at 9600)
+  --virtual      create a pseudo-terminal pair, print "virtual line: PATH" as the first
+                 line and read what a sender writes to PATH (Linux and other POSIX
+                 systems only). The monitor waits for the first sender; when the last
+                 sender closes PATH the monitor ends
+  --stay         with --virtual: when the sender closes PATH, keep the line and wait for
+                 the next one (a dialog that disconnects and connects again); end with
+                 Ctrl-C
+  --json         one JSON object per line instead of text
+  --help         this text
+
+Text line: seconds since start, gap to the previous record in ms ("-" for the first),
+protocol, bytes, meaning, then the check results in brackets:
+    12.3456 s  +100.2 ms  VISCA     81 01 06 01 18 17 01 03 FF  pan/tilt drive: left (...)
+  PELCO-D  [sum ok | sum MISMATCH: expected XX]  sum of bytes 2-6 modulo 256
+  PELCO-P  [xor 2-6 ..., xor 1-7 ...]  byte 8 read two ways: the exclusive-or of the
+           address and the four data bytes (what Brenlo sends) and the exclusive-or of
+           bytes 1-7, start and end byte included (what many cameras check)
+  MODBUS   [crc ok | crc MISMATCH: expected LL HH]  CRC-16/MODBUS, low byte first
+Byte values in meanings (speeds, parameters) are hex like the bytes; preset, camera and
+infrared command numbers are decimal. Bytes that fit no frame are printed as UNKNOWN once
+the line has been quiet for 20 ms (10 characters at slow line speeds).
+
+JSON line: {"time_s":..,"gap_ms":..|null,"protocol":"VISCA","bytes":"81 .. FF",
+            "checks":[{"check":"sum","ok":true,"expected":"04","found":"04"}],
+            "meaning":"..."}  (plus "incomplete":"<protocol>" for a cut-off frame);
+with --virtual the first line is {"virtual_line":"PATH"}.
+
+Ends cleanly (status 0) on Ctrl-C, SIGTERM, the end of the line or, for --virtual, the
+sender closing it. Status 1: the device cannot be opened; 2: bad arguments; 3: the
+device failed while being read.
+)";
+}
+
+} // namespace monitor

@@ -1,0 +1,28 @@
+#pragma once
+// Command line of brenlo-monitor.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace monitor {
+
+struct MonitorOptions {
+    std::string device;       // --device PATH
+    int baud = 9600;          // --baud N, with --device only
+    bool virtualLine = false; // --virtual
+    bool stay = false;        // --stay: a virtual line outlives its sender
+    bool json = false;        // --json
+    bool help = false;        // --help
+};
+
+// The options, or nothing with `error` set to a one-line reason.
+std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>& args, std::string& error);
+
+// The --help text.
+const char* MonitorUsage() noexcept;
+
+// Line speeds the monitor can set on a device.
+bool IsSupportedBaud(int baud) noexcept;
+
+} // namespace monitor

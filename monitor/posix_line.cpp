@@ -1,0 +1,219 @@
+#include "posix_line.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace monitor {
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// SIGINT and SIGTERM wake the poll loop through a pipe; a closed standard output is an
+// error on write rather than a signal.
+bool InstallSignalPipe()
+{
+    if (pipe(g_signalPipe) != 0)
+        return false;
+    for (const int fd : g_signalPipe) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+speed_t SpeedConstant(int baud)
+{
+    switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B9600;
+    }
+}
+
+void MakeRaw(termios& t)
+{
+    cfmakeraw(&t);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CSIZE | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+}
+
+// Read-only, 8N1, no flow control. A path that is not a terminal is read as it is.
+int OpenDevice(const MonitorOptions& o)
+{
+    const int fd = open(o.device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "brenlo-monitor: cannot open %s: %s\n", o.device.c_str(), std::strerror(errno));
+        return -1;
+    }
+    termios t{};
+    if (tcgetattr(fd, &t) == 0) {
+        MakeRaw(t);
+        cfsetispeed(&t, SpeedConstant(o.baud));
+        cfsetospeed(&t, SpeedConstant(o.baud));
+        if (tcsetattr(fd, TCSANOW, &t) != 0) {
+            std::fprintf(stderr, "brenlo-monitor: cannot set %d 8N1 on %s: %s\n", o.baud, o.device.c_str(),
+                         std::strerror(errno));
+            close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+// The master side of a new pseudo-terminal pair; `slave` receives the path a sender opens.
+// The monitor never opens the slave itself, so the master reports a hang-up only once a
+// sender has opened and closed it.
+int OpenVirtualLine(std::string& slave)
+{
+    const int fd = posix_openpt(O_RDWR | O_NOCTTY);
+    if (fd < 0 || grantpt(fd) != 0 || unlockpt(fd) != 0) {
+        std::fprintf(stderr, "brenlo-monitor: cannot create a virtual line: %s\n", std::strerror(errno));
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    const char* name = ptsname(fd);
+    if (!name) {
+        std::fprintf(stderr, "brenlo-monitor: cannot name the virtual line: %s\n", std::strerror(errno));
+        close(fd);
+        return -1;
+    }
+    slave = name;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // Settings made through the master apply to the slave: without raw mode a sender that
+    // does not set up the line itself would have 0A turned into 0D 0A on the way.
+    termios t{};
+    if (tcgetattr(fd, &t) == 0) {
+        MakeRaw(t);
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    return fd;
+}
+
+bool SignalArrived(const pollfd& p)
+{
+    if (!(p.revents & POLLIN))
+        return false;
+    char drain[16];
+    while (read(p.fd, drain, sizeof drain) > 0) {
+    }
+    return true;
+}
+
+enum class Waited { SenderBack, Signal };
+
+// --stay: the sender has gone; the master keeps reporting the hang-up until a new sender
+// opens the slave, so look every 10 ms instead of spinning.
+Waited WaitForNextSender(int fd, const pollfd& sig)
+{
+    for (;;) {
+        pollfd s = sig;
+        if (poll(&s, 1, 10) > 0 && SignalArrived(s))
+            return Waited::Signal;
+        pollfd line{fd, POLLIN, 0};
+        if (poll(&line, 1, 0) >= 0 && ((line.revents & POLLIN) || !(line.revents & POLLHUP)))
+            return Waited::SenderBack;
+    }
+}
+
+} // namespace
+
+int RunPosixMonitor(const MonitorOptions& options, MonitorSession& session)
+{
+    if (!InstallSignalPipe()) {
+        std::fprintf(stderr, "brenlo-monitor: cannot set up signal handling: %s\n", std::strerror(errno));
+        return 1;
+    }
+    std::string slave;
+    const int fd = options.virtualLine ? OpenVirtualLine(slave) : OpenDevice(options);
+    if (fd < 0)
+        return 1;
+    if (options.virtualLine) {
+        session.PrintNotice("virtual_line", "virtual line", slave.c_str());
+        std::fprintf(stderr, "brenlo-monitor: open %s to send; waiting for a sender\n", slave.c_str());
+    }
+
+    int status = 0;
+    std::uint8_t buffer[4096];
+    for (;;) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+        const int ready = poll(fds, 2, session.IdleWaitMs());
+        if (ready < 0 && errno != EINTR) {
+            std::fprintf(stderr, "brenlo-monitor: poll failed: %s\n", std::strerror(errno));
+            status = 3;
+            break;
+        }
+        if (ready > 0 && SignalArrived(fds[1]))
+            break;
+        bool hungUp = false;
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            // Data left by a sender that has already closed is read before the hang-up counts.
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                session.OnBytes({buffer, static_cast<std::size_t>(n)});
+            } else if (n == 0) {
+                // The end of a file or FIFO; a terminal reads nothing once its device has gone.
+                if (!options.virtualLine && isatty(fd)) {
+                    std::fprintf(stderr, "brenlo-monitor: %s has gone away\n", options.device.c_str());
+                    status = 3;
+                }
+                break;
+            } else if (errno == EIO && options.virtualLine) {
+                hungUp = true;
+            } else if (errno != EAGAIN && errno != EINTR) {
+                std::fprintf(stderr, "brenlo-monitor: reading %s failed: %s\n",
+                             options.virtualLine ? slave.c_str() : options.device.c_str(), std::strerror(errno));
+                status = 3;
+                break;
+            }
+        }
+        session.OnQuiet();
+        if (!session.OutputOk())
+            break;
+        if (hungUp) {
+            if (!options.stay)
+                break;
+            session.Finish();
+            if (WaitForNextSender(fd, fds[1]) == Waited::Signal)
+                break;
+        }
+    }
+    session.Finish();
+    close(fd);
+    return status;
+}
+
+} // namespace monitor
