@@ -138,6 +138,11 @@ bool CxShadeButton::MakeFont()
     font.setItalic(d.italic != 0);
     font.setUnderline(d.underline != 0);
     font.setStrikeOut(d.strikeOut != 0);
+    // Quality 3 asks for glyphs without antialiasing, 4 for antialiased ones.
+    if (d.quality == 3)
+        font.setStyleStrategy(QFont::NoAntialias);
+    else if (d.quality == 4)
+        font.setStyleStrategy(QFont::PreferAntialias);
     m_font = font;
     return true;
 }

@@ -220,6 +220,7 @@ TEST_F(ButtonWindow, FocusLossDuringPressEndsThePress)
 TEST_F(ButtonWindow, HoverIsSetByAMoveAndClearedByPressAndLeave)
 {
     CxShadeButton* b = AddButton(1000);
+    Move(kAway);  // Qt drops a move to where the pointer already is
     Move(At(b));
     EXPECT_TRUE(b->IsHovering());
     Press(At(b));
