@@ -168,8 +168,9 @@ bool FlushToDisk(std::FILE* f)
 #endif
 }
 
-// True when writes to an existing file must fail: no write bit at all (which even the
-// administrator account respects here) or, on POSIX, no write access for this user.
+// True when an existing file must not be replaced: it has no write bit at all, or, on POSIX,
+// this user may not write it. The first test also holds for root, whom the system would let
+// rename over a read-only file.
 bool IsReadOnly(const fs::path& file)
 {
     std::error_code ec;
