@@ -1,6 +1,7 @@
 #include "dialog_template.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
@@ -14,12 +15,22 @@
 
 QFont DialogFont()
 {
-    QFont font;
     // "宋体" is the face the layout was made with; on systems without it a CJK face of similar
-    // metrics stands in, so the Chinese captions never show as boxes.
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("Noto Sans SC")});
+    // metrics stands in, so the Chinese captions never show as boxes. The first installed
+    // face is named alone: a missing first choice would cost a fallback search at every
+    // font match.
+    static const QString family = [] {
+        const QString faces[] = {QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                                 QStringLiteral("NSimSun"), QStringLiteral("WenQuanYi Micro Hei"),
+                                 QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC")};
+        for (const QString& face : faces)
+            if (QFontDatabase::hasFamily(face))
+                return face;
+        return QString();
+    }();
+    QFont font;
+    if (!family.isEmpty())
+        font.setFamily(family);
     font.setPointSize(9);
     return font;
 }
@@ -87,7 +98,8 @@ QWidget* CreateStandardControl(const ControlTemplate& row, QWidget* parent, Dial
     case ControlKind::HiddenLabel: {
         auto* label = new QLabel(text, parent);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setVisible(row.kind == ControlKind::Label);
+        if (row.kind == ControlKind::HiddenLabel)
+            label->hide();
         widget = label;
         break;
     }

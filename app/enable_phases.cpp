@@ -6,11 +6,12 @@ constexpr bool on = true;
 constexpr bool off = false;
 
 // The hex console's send button 1037 is usable exactly while a connection is open, in
-// either mode.
+// either mode. The connect button goes last, so its focus passes to the disconnect button.
 constexpr EnableChange kConnected[] = {
-    {1041, on}, {1006, off}, {1007, on},
+    {1041, on}, {1007, on},
     {1029, on}, {1030, on}, {1031, on}, {1032, on}, {1033, on}, {1034, on}, {1035, on}, {1036, on},
     {1037, on},
+    {1006, off},
 };
 
 // The preset buttons 1021, 1022 and 1040 are left to the preset number's check.

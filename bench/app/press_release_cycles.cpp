@@ -1,0 +1,119 @@
+// Resident memory over many press/release cycles of the left arrow 1000 in VISCA, on a
+// pseudo-terminal whose master end is drained by a thread. Each cycle is one mouse click:
+// press and release frames, then the click pair with its 100 ms wait.
+//
+//   press_release_cycles [cycles]     (default 10000; about 100 ms per cycle)
+//
+// Memory is read after a warm-up of 200 cycles and then every 1000 cycles; the program
+// fails when the growth after warm-up exceeds 1 MiB.
+
+#include "brenlo.h"
+#include "brenloDlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+long ResidentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    const int warmUp = 200;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    CBrenloApp::EnableClassicLook();
+
+    int master = -1, slave = -1;
+    char name[128] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        return 1;
+    std::atomic<bool> stop{false};
+    std::atomic<long> received{0};
+    std::thread drain([&] {
+        char buffer[4096];
+        while (!stop) {
+            pollfd fd{master, POLLIN, 0};
+            if (poll(&fd, 1, 10) > 0 && (fd.revents & POLLIN)) {
+                const ssize_t n = read(master, buffer, sizeof buffer);
+                if (n > 0)
+                    received += n;
+            }
+        }
+    });
+
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    {
+        QFile ini(QStringLiteral("system.ini"));
+        ini.open(QIODevice::WriteOnly);
+        ini.write(QByteArray("[videoparam]\nytxy=VISCA\n[ports]\nCOM3=") + name + "\n");
+    }
+
+    int errors = 0;
+    long growthKiB = 0;
+    {
+        CBrenloDlg dialog;
+        dialog.SetErrorReporter([&errors](const QString&) { ++errors; });
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            return 1;
+        const auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+        click(dialog.Control(1006));
+        click(dialog.Control(1041));
+        QWidget* left = dialog.Control(1000);
+        if (!left->isEnabled()) {
+            std::fprintf(stderr, "not connected\n");
+            return 1;
+        }
+
+        long base = 0;
+        for (int i = 1; i <= warmUp + cycles; ++i) {
+            click(left);
+            QCoreApplication::processEvents();
+            if (i == warmUp) {
+                base = ResidentKiB();
+                std::printf("after %d warm-up cycles: %ld KiB resident\n", warmUp, base);
+            } else if (i > warmUp && (i - warmUp) % 1000 == 0) {
+                std::printf("after %d cycles: %ld KiB resident (%+ld KiB)\n", i - warmUp, ResidentKiB(),
+                            ResidentKiB() - base);
+            }
+            std::fflush(stdout);
+        }
+        growthKiB = ResidentKiB() - base;
+    }
+
+    usleep(100 * 1000);
+    stop = true;
+    drain.join();
+    const long expected = 4 + 36L * (warmUp + cycles);  // camera address, then 4 frames a click
+    std::printf("cycles: %d, growth after warm-up: %+ld KiB (limit 1024), bytes at the line: %ld of %ld, "
+                "errors: %d\n",
+                cycles, growthKiB, received.load(), expected, errors);
+    close(master);
+    close(slave);
+    return growthKiB <= 1024 && errors == 0 && received == expected ? 0 : 1;
+}

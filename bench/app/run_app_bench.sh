@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# run_app_bench.sh <build folder> [startup rounds] [press/release cycles]
+# Start-up time and peak memory of brenlo against an empty QDialog, then resident memory over
+# press/release cycles of button 1000 (10000 cycles take about 17 minutes).
+set -euo pipefail
+build=${1:?usage: $0 <build folder> [rounds] [cycles]}
+rounds=${2:-20}
+cycles=${3:-10000}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+cmake --build "$build" --target startup_bench brenlo_startup_probe empty_dialog_probe label_dialog_probe press_release_cycles
+b="$build/bench/app"
+"$b/startup_bench" "$rounds" "$b/brenlo_startup_probe" "$b/empty_dialog_probe" "$b/label_dialog_probe"
+"$build/bench/app/press_release_cycles" "$cycles"
