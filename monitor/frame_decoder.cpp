@@ -152,30 +152,42 @@ void FrameDecoder::Scan(bool final)
                 ++pos;
                 continue;
             }
-            // The line went quiet in the middle of a frame. Its bytes form one unknown record,
-            // up to the first sound frame found among them.
+            // The line went quiet before the frame begun here was complete. If a sound frame
+            // starts among its bytes, the bytes before that one are plain garbage; otherwise
+            // they are the unfinished frame, one record of their own.
             std::size_t q = pos + 1;
             while (q < n && ProbeAt(q).status != Status::Valid)
                 ++q;
-            EmitUnknown();
-            AddUnknown(pos, q - pos, p.protocol);
-            EmitUnknown();
+            if (q < n) {
+                AddUnknown(pos, q - pos, LineProtocol::Unknown);
+            } else {
+                EmitUnknown();
+                AddUnknown(pos, q - pos, p.protocol);
+                EmitUnknown();
+            }
             pos = q;
         } else if (p.status == Status::Corrupt) {
-            // A frame whose check fails is only believed when no sound frame starts inside it:
-            // a stray sync byte in front of a real frame must not swallow that frame.
+            // A frame whose check fails is believed only where it stands alone: nothing sound
+            // starts inside it (a stray sync byte in front of a real frame must not swallow
+            // that frame), and what follows is a sound frame or a pause. Otherwise its first
+            // byte is garbage and the search goes on from the next one.
             const std::size_t end = pos + p.size;
-            bool innerSound = false;
-            bool innerGrowing = false;
-            for (std::size_t q = pos + 1; q < end; ++q) {
+            Status inner = Status::NoMatch;
+            for (std::size_t q = pos + 1; q < end && inner != Status::Valid; ++q) {
                 const Status s = ProbeAt(q).status;
-                innerSound = innerSound || s == Status::Valid;
-                innerGrowing = innerGrowing || s == Status::NeedMore;
+                if (s == Status::Valid || (s == Status::NeedMore && !final))
+                    inner = s;
             }
-            if (innerSound) {
+            Status after = final ? Status::Valid : Status::NeedMore;  // a pause, or not yet known
+            if (end < n) {
+                after = ProbeAt(end).status;
+                if (after == Status::NeedMore && final)
+                    after = Status::NoMatch;
+            }
+            if (inner == Status::Valid || (after != Status::Valid && after != Status::NeedMore)) {
                 AddUnknown(pos, 1, LineProtocol::Unknown);
                 ++pos;
-            } else if (innerGrowing && !final) {
+            } else if (inner == Status::NeedMore || after == Status::NeedMore) {
                 break;
             } else {
                 EmitUnknown();

@@ -1,0 +1,50 @@
+#pragma once
+// Small helpers for the decoder tests: bytes from hex text, and a decoder that keeps what it emits.
+
+#include "frame_decoder.h"
+#include "hex_command.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace monitor_test {
+
+inline std::vector<std::uint8_t> Hex(const std::string& text)
+{
+    CommandFrame frame;
+    HexTextToBytes(text, frame);
+    return frame;
+}
+
+inline std::string HexOf(const monitor::LineFrame& f)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string s;
+    for (const std::uint8_t b : f.bytes()) {
+        if (!s.empty())
+            s += ' ';
+        s += kDigits[b >> 4];
+        s += kDigits[b & 15];
+    }
+    return s;
+}
+
+struct RecordingDecoder {
+    std::vector<monitor::LineFrame> records;
+    monitor::FrameDecoder decoder{[this](const monitor::LineFrame& f) { records.push_back(f); }};
+
+    void Feed(const std::vector<std::uint8_t>& bytes, std::int64_t t = 0) { decoder.Feed(bytes, t); }
+    void Feed(const std::string& hex, std::int64_t t = 0) { Feed(Hex(hex), t); }
+};
+
+// Every record of `bytes` fed at once and flushed.
+inline std::vector<monitor::LineFrame> DecodeAll(const std::vector<std::uint8_t>& bytes)
+{
+    RecordingDecoder d;
+    d.Feed(bytes);
+    d.decoder.Flush();
+    return d.records;
+}
+
+} // namespace monitor_test
