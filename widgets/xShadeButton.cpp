@@ -16,7 +16,9 @@
 
 using namespace btn;
 
-const QEvent::Type CxShadeButton::GroupUncheckEvent = static_cast<QEvent::Type>(QEvent::User + 0x100);
+// User + 0x100 unless another part of the program took that number first.
+const QEvent::Type CxShadeButton::GroupUncheckEvent =
+    static_cast<QEvent::Type>(QEvent::registerEventType(QEvent::User + 0x100));
 
 CxShadeButton::CxShadeButton(QWidget* parent) : QPushButton(parent)
 {

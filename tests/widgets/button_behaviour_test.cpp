@@ -435,6 +435,11 @@ TEST_F(ButtonWindow, PressedAndHoverIconsDefaultToTheNormalOne)
     EXPECT_NE(b->IconPressed(), b->IconNormal());
     EXPECT_EQ(b->IconPressed()->pixel(0, 0), qRgb(0, 255, 0));
     EXPECT_EQ(b->IconHover(), b->IconNormal());
+
+    std::weak_ptr<const QImage> normal = b->IconNormal(), pressed = b->IconPressed();
+    delete b;
+    EXPECT_TRUE(normal.expired()) << "the button owns its icons";
+    EXPECT_TRUE(pressed.expired());
 }
 
 TEST_F(ButtonWindow, SecondLoadReleasesTheEarlierIcons)
