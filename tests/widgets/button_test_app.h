@@ -1,6 +1,8 @@
 // The application and colours the button tests run with.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
@@ -17,14 +19,19 @@ inline constexpr QRgb kText = 0xFF000000;
 inline constexpr const char* kTestIcons = ":/button_test_icons/";
 
 // One QApplication for the whole test program, on the platform ctest selects (offscreen),
-// with the classic palette above set before any button is made.
-inline QApplication& TestApp()
-{
-    static int argc = 1;
-    static char name[] = "button_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
+// with the classic palette above set before any button is made. It is deleted after the
+// last test, so Qt's font database lets go of what it holds before leaks are counted.
+class ButtonTestApp : public ::testing::Environment {
+public:
+    static QApplication& Get()
+    {
+        Q_ASSERT(s_app);
+        return *s_app;
+    }
+
+    void SetUp() override
+    {
+        s_app = new QApplication(m_argc, m_argv);
         QPalette p;
         p.setColor(QPalette::All, QPalette::Button, QColor::fromRgb(kFace));
         p.setColor(QPalette::All, QPalette::Light, QColor::fromRgb(kHighlight));
@@ -36,7 +43,25 @@ inline QApplication& TestApp()
         QFont f(QStringLiteral("DejaVu Sans"));
         f.setPixelSize(12);
         QApplication::setFont(f);
-        return a;
-    }();
-    return *app;
+    }
+
+    void TearDown() override
+    {
+        delete s_app;
+        s_app = nullptr;
+    }
+
+private:
+    static inline QApplication* s_app = nullptr;
+    int m_argc = 1;
+    char m_name[12] = "button_test";
+    char* m_argv[2] = {m_name, nullptr};
+};
+
+inline ::testing::Environment* const kButtonTestApp =
+    ::testing::AddGlobalTestEnvironment(new ButtonTestApp);
+
+inline QApplication& TestApp()
+{
+    return ButtonTestApp::Get();
 }
