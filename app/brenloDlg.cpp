@@ -277,6 +277,7 @@ void CBrenloDlg::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     QMenu menu(this);
+    menu.setFont(font());  // a popup does not take the dialog's font by itself
     menu.addAction(QString::fromUtf8(kAboutMenuText), this, &CBrenloDlg::ShowAbout);
     menu.exec(event->globalPos());
 #endif

@@ -20,11 +20,14 @@ QFont DialogFont()
     // face is named alone: a missing first choice would cost a fallback search at every
     // font match.
     static const QString family = [] {
+        // Looked up in the list of installed families: asking the font database for a
+        // missing face would make it resolve aliases through the system's font set-up.
+        const QStringList installed = QFontDatabase::families();
         const QString faces[] = {QStringLiteral("宋体"), QStringLiteral("SimSun"),
                                  QStringLiteral("NSimSun"), QStringLiteral("WenQuanYi Micro Hei"),
                                  QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC")};
         for (const QString& face : faces)
-            if (QFontDatabase::hasFamily(face))
+            if (installed.contains(face, Qt::CaseInsensitive))
                 return face;
         return QString();
     }();

@@ -7,9 +7,23 @@
 #include <QFile>
 #include <QLineEdit>
 
+namespace {
+
+// Ends the application after the last test. Left alive, the font set-up it made would be
+// reported as leaked: the system's font configuration is freed only by its teardown.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { delete QApplication::instance(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const kApplicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+}  // namespace
+
 void EnsureApplication()
 {
-    // Kept until the program ends; gtest's main owns no Qt object.
+    // One for the whole program, made by the first test that needs it.
     static int argc = 1;
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
