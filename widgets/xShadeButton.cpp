@@ -40,6 +40,8 @@ void CxShadeButton::OnAttach(int controlId, quint32 style)
     DeriveKind(style);
     if (!m_pushLike)
         m_frame = 0;
+    // Owner-drawn buttons do not take over the dialog's default when they get the focus.
+    setAutoDefault(false);
     if ((style & 0xFF) == BS_DEFPUSHBUTTON)
         setDefault(true);
     // Nothing is removed: the group bit and the alignment stay readable.

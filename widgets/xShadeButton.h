@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -135,7 +134,8 @@ struct ShadeButtonPaint {
     ButtonRect iconBox;
     quint32 iconAlign = btn::BS_CENTER;
     quint32 textFormat = btn::DT_CENTER;
-    // Background and focus-line images; an empty one is skipped or replaced by the face.
+    // Background and focus-line images of the button (valid while it lives); an empty
+    // one is skipped or replaced by the face colour.
     const CDibImage* imgNormal = nullptr;
     const CDibImage* imgPressed = nullptr;
     const CDibImage* imgDisabled = nullptr;
@@ -161,7 +161,9 @@ public:
     ~CxShadeButton() override;
 
     // Takes over a template button: its control id and the flags derived from the
-    // template's style value. Call once, before the button receives input.
+    // template's style value. Call once, before the button receives input. The button
+    // never becomes the default by taking the focus; a BS_DEFPUSHBUTTON template makes
+    // it the default button.
     void OnAttach(int controlId, quint32 style);
     int ControlId() const { return m_controlId; }
     // The style after OnAttach: the template's value with the owner-drawn type ORed in.
