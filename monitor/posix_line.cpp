@@ -69,8 +69,9 @@ void MakeRaw(termios& t)
     t.c_cc[VTIME] = 0;
 }
 
-// Read-only, 8N1, no flow control. A path that is not a terminal is read as it is.
-int OpenDevice(const MonitorOptions& o)
+// Read-only, 8N1, no flow control. A path that is not a terminal is read as it is;
+// `terminal` tells which.
+int OpenDevice(const MonitorOptions& o, bool& terminal)
 {
     const int fd = open(o.device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -78,7 +79,8 @@ int OpenDevice(const MonitorOptions& o)
         return -1;
     }
     termios t{};
-    if (tcgetattr(fd, &t) == 0) {
+    terminal = tcgetattr(fd, &t) == 0;
+    if (terminal) {
         MakeRaw(t);
         cfsetispeed(&t, SpeedConstant(o.baud));
         cfsetospeed(&t, SpeedConstant(o.baud));
@@ -158,12 +160,15 @@ int RunPosixMonitor(const MonitorOptions& options, MonitorSession& session)
         return 1;
     }
     std::string slave;
-    const int fd = options.virtualLine ? OpenVirtualLine(slave) : OpenDevice(options);
+    bool terminal = true;
+    const int fd = options.virtualLine ? OpenVirtualLine(slave) : OpenDevice(options, terminal);
     if (fd < 0)
         return 1;
     if (options.virtualLine) {
         session.PrintNotice("virtual_line", "virtual line", slave.c_str());
         std::fprintf(stderr, "brenlo-monitor: open %s to send; waiting for a sender\n", slave.c_str());
+    } else {
+        std::fprintf(stderr, "brenlo-monitor: reading %s at %d 8N1\n", options.device.c_str(), options.baud);
     }
 
     int status = 0;
@@ -186,7 +191,7 @@ int RunPosixMonitor(const MonitorOptions& options, MonitorSession& session)
                 session.OnBytes({buffer, static_cast<std::size_t>(n)});
             } else if (n == 0) {
                 // The end of a file or FIFO; a terminal reads nothing once its device has gone.
-                if (!options.virtualLine && isatty(fd)) {
+                if (!options.virtualLine && terminal) {
                     std::fprintf(stderr, "brenlo-monitor: %s has gone away\n", options.device.c_str());
                     status = 3;
                 }

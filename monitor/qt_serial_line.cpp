@@ -19,6 +19,7 @@ int RunQtSerialMonitor(const MonitorOptions& options, MonitorSession& session, c
                      port.errorString().toLocal8Bit().constData());
         return 1;
     }
+    std::fprintf(stderr, "brenlo-monitor: reading %s at %d 8N1\n", options.device.c_str(), options.baud);
     // Short waits, so that Ctrl-C (which only sets `stop`) ends the loop promptly.
     constexpr int kPollMs = 50;
     while (!stop.load() && session.OutputOk()) {

@@ -1,0 +1,212 @@
+// brenlo-monitor as a program: frames written to its virtual line, or to a device it reads,
+// come out decoded; it ends cleanly on signals and on the sender going away; errors are clear.
+
+#include "monitor_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using monitor_test::LineWriter;
+using monitor_test::MonitorProcess;
+using monitor_test::VirtualLinePath;
+using std::chrono::milliseconds;
+
+const std::string kMonitor = BRENLO_MONITOR_PATH;
+
+// The text line without its two time columns: "VISCA     81 01 ... FF  meaning".
+std::string Body(const std::string& line) { return line.size() > 24 ? line.substr(24) : line; }
+double GapMs(const std::string& line) { return std::atof(line.substr(12, 7).c_str()); }
+
+std::string StartVirtual(MonitorProcess& m)
+{
+    const auto first = m.ReadLine();
+    EXPECT_TRUE(first.has_value()) << "no first line; stderr: " << m.RemainingError();
+    const std::string path = first ? VirtualLinePath(*first) : "";
+    EXPECT_FALSE(path.empty()) << (first ? *first : "");
+    return path;
+}
+
+std::vector<std::string> LinesToEnd(MonitorProcess& m)
+{
+    std::vector<std::string> lines;
+    while (auto line = m.ReadLine())
+        lines.push_back(*line);
+    return lines;
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
+
+TEST(MonitorProgram, VirtualLineDecodesFramesInOrderAndEndsWhenTheSenderCloses)
+{
+    MonitorProcess m(kMonitor, {"--virtual"});
+    const std::string path = StartVirtual(m);
+    ASSERT_FALSE(path.empty());
+    // Nobody has opened the line yet: the monitor waits rather than taking that as the end.
+    Sleep(200);
+    ASSERT_TRUE(m.Running());
+
+    LineWriter sender(path);
+    ASSERT_TRUE(sender.IsOpen());
+    ASSERT_TRUE(sender.Write("81 01 06 01 18 17 01 03 FF"));
+    Sleep(100);
+    ASSERT_TRUE(sender.Write("81 01 06 01 18 17 03 03 FF"));
+    ASSERT_TRUE(sender.Write("13 37"));
+    ASSERT_TRUE(sender.Write("FF 01 00 04 FF 00 05"));
+    Sleep(50);
+    sender.Close();
+
+    EXPECT_EQ(m.WaitExit(), 0);
+    const auto lines = LinesToEnd(m);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(Body(lines[0]), "VISCA     81 01 06 01 18 17 01 03 FF  pan/tilt drive: left (pan speed 18, tilt speed 17)");
+    EXPECT_EQ(Body(lines[1]), "VISCA     81 01 06 01 18 17 03 03 FF  pan/tilt drive: stop (pan speed 18, tilt speed 17)");
+    EXPECT_EQ(Body(lines[2]), "UNKNOWN   13 37                       unknown bytes");
+    EXPECT_EQ(Body(lines[3]), "PELCO-D   FF 01 00 04 FF 00 05        left (pan speed FF)  [sum MISMATCH: expected 04]");
+    EXPECT_EQ(lines[0].substr(12, 9), "      - m");
+    EXPECT_GT(GapMs(lines[1]), 90.0);
+    EXPECT_LT(GapMs(lines[1]), 1000.0);
+    EXPECT_LT(GapMs(lines[2]), 1000.0);
+}
+
+TEST(MonitorProgram, JsonLinesParse)
+{
+    MonitorProcess m(kMonitor, {"--virtual", "--json"});
+    const std::string path = StartVirtual(m);
+    ASSERT_FALSE(path.empty());
+    {
+        LineWriter sender(path);
+        ASSERT_TRUE(sender.Write("01 06 00 01 00 02 59 CB"));
+        Sleep(100);
+        ASSERT_TRUE(sender.Write("A0 01 00 04 10 00 AF 15"));
+    }
+    EXPECT_EQ(m.WaitExit(), 0);
+    const auto lines = LinesToEnd(m);
+    ASSERT_EQ(lines.size(), 2u);
+
+    std::vector<QJsonObject> objects;
+    for (const auto& line : lines) {
+        QJsonParseError error{};
+        const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
+        ASSERT_TRUE(doc.isObject()) << line;
+        objects.push_back(doc.object());
+    }
+    const QJsonObject& modbus = objects[0];
+    EXPECT_EQ(modbus["protocol"].toString(), "MODBUS");
+    EXPECT_EQ(modbus["bytes"].toString(), "01 06 00 01 00 02 59 CB");
+    EXPECT_EQ(modbus["meaning"].toString(), "send infrared command 2");
+    EXPECT_TRUE(modbus["gap_ms"].isNull());
+    ASSERT_EQ(modbus["checks"].toArray().size(), 1);
+    EXPECT_EQ(modbus["checks"][0]["check"].toString(), "crc");
+    EXPECT_TRUE(modbus["checks"][0]["ok"].toBool());
+
+    const QJsonObject& pelcoP = objects[1];
+    EXPECT_EQ(pelcoP["protocol"].toString(), "PELCO-P");
+    EXPECT_EQ(pelcoP["meaning"].toString(), "left (pan speed 10)");
+    ASSERT_EQ(pelcoP["checks"].toArray().size(), 2);
+    EXPECT_EQ(pelcoP["checks"][0]["check"].toString(), "xor 2-6");
+    EXPECT_TRUE(pelcoP["checks"][0]["ok"].toBool());
+    EXPECT_EQ(pelcoP["checks"][1]["check"].toString(), "xor 1-7");
+    EXPECT_FALSE(pelcoP["checks"][1]["ok"].toBool());
+    EXPECT_EQ(pelcoP["checks"][1]["expected"].toString(), "1A");
+    EXPECT_GT(pelcoP["gap_ms"].toDouble(), 90.0);
+    EXPECT_LT(pelcoP["gap_ms"].toDouble(), 1000.0);
+    EXPECT_GT(pelcoP["time_s"].toDouble(), modbus["time_s"].toDouble());
+}
+
+TEST(MonitorProgram, StayWaitsForTheNextSenderAndSignalsEndIt)
+{
+    for (const int sig : {SIGINT, SIGTERM}) {
+        MonitorProcess m(kMonitor, {"--virtual", "--stay"});
+        const std::string path = StartVirtual(m);
+        ASSERT_FALSE(path.empty());
+        for (const char* frame : {"81 01 06 04 FF", "81 01 06 05 FF"}) {
+            LineWriter sender(path);
+            ASSERT_TRUE(sender.Write(frame));
+            Sleep(50);
+        }
+        Sleep(100);
+        EXPECT_TRUE(m.Running()) << "signal " << sig;
+        m.Signal(sig);
+        EXPECT_EQ(m.WaitExit(), 0) << "signal " << sig;
+        const auto lines = LinesToEnd(m);
+        ASSERT_EQ(lines.size(), 2u) << "signal " << sig;
+        EXPECT_EQ(Body(lines[0]), "VISCA     81 01 06 04 FF              pan/tilt home");
+        EXPECT_EQ(Body(lines[1]), "VISCA     81 01 06 05 FF              pan/tilt reset");
+    }
+}
+
+// A pseudo-terminal made by the test stands in for a serial adapter: the monitor opens its
+// slave as --device, the test writes to the master, and closing the master is the adapter
+// being pulled out.
+TEST(MonitorProgram, DeviceIsReadRawAndItsLossIsAnError)
+{
+    // Close-on-exec: a master inherited by the monitor would keep the line alive.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+
+    MonitorProcess m(kMonitor, {"--device", slave, "--baud", "2400"});
+    EXPECT_EQ(m.ReadErrorLine(), "brenlo-monitor: reading " + slave + " at 2400 8N1");
+    LineWriter line(master);
+    // 0D and 13 pass only if the monitor has put the line into raw mode (no CR translation,
+    // no XON/XOFF, no line buffering).
+    ASSERT_TRUE(line.Write("01 06 00 01 00 0D 19 CF"));
+    ASSERT_TRUE(line.Write("FF 01 00 08 00 13 1C"));
+    const auto first = m.ReadLine();
+    const auto second = m.ReadLine();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(Body(*first), "MODBUS    01 06 00 01 00 0D 19 CF     send infrared command 13  [crc ok]");
+    EXPECT_EQ(Body(*second), "PELCO-D   FF 01 00 08 00 13 1C        up (tilt speed 13)  [sum ok]");
+
+    line.Close();
+    EXPECT_EQ(m.WaitExit(), 3);
+    EXPECT_NE(m.RemainingError().find(slave), std::string::npos);
+}
+
+TEST(MonitorProgram, BadArgumentsAndUnopenableDevices)
+{
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } kCases[] = {
+        {{"--device", "/nonexistent/ttyBRENLO"}, 1, "brenlo-monitor: cannot open /nonexistent/ttyBRENLO: No such file or directory"},
+        {{"--device", "/proc/version", "--baud", "2400"}, 0, ""},  // not a terminal: read to its end
+        {{}, 2, "brenlo-monitor: give either --device PATH or --virtual"},
+        {{"--device", "/dev/null", "--virtual"}, 2, "brenlo-monitor: give either --device PATH or --virtual"},
+        {{"--device", "/dev/null", "--baud", "1234"}, 2, "brenlo-monitor: unsupported line speed '1234'"},
+        {{"--virtual", "--baud", "9600"}, 2, "brenlo-monitor: --baud applies to --device only"},
+        {{"--device", "/dev/null", "--stay"}, 2, "brenlo-monitor: --stay applies to --virtual only"},
+        {{"--device"}, 2, "brenlo-monitor: --device needs a path"},
+        {{"--fast"}, 2, "brenlo-monitor: unknown argument '--fast'"},
+    };
+    for (const auto& c : kCases) {
+        MonitorProcess m(kMonitor, c.args);
+        EXPECT_EQ(m.WaitExit(), c.status) << c.message;
+        const std::string err = m.RemainingError();
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+
+    MonitorProcess help(kMonitor, {"--help"});
+    EXPECT_EQ(help.WaitExit(), 0);
+    const auto usage = help.ReadLine();
+    ASSERT_TRUE(usage.has_value());
+    EXPECT_EQ(usage->rfind("usage: brenlo-monitor --device PATH", 0), 0u) << *usage;
+}
+
+} // namespace
