@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "shade_styles.h"
 
@@ -48,7 +49,7 @@ void CxShadeButton::OnAttach(int controlId, quint32 style)
     m_windowStyle = style | BS_OWNERDRAW;
 }
 
-// The kind tests overlap on purpose: types 3, 7 and 0x0B all pass (T & 3) == 3 and
+// The tests look at bits, not at whole types: 3, 7 and 0x0B all pass (T & 3) == 3 and
 // become check boxes; 9 is the only common type that reaches the radio test.
 void CxShadeButton::DeriveKind(quint32 style)
 {
