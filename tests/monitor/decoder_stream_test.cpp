@@ -73,6 +73,45 @@ TEST(DecoderStream, SameRecordsWhateverTheChunks)
     }
 }
 
+// Random frames, damaged frames and garbage: every byte comes out exactly once, in order, and
+// the records do not depend on how the bytes were cut into reads.
+TEST(DecoderStream, NothingIsLostOrReorderedAndChunkingDoesNotMatter)
+{
+    const char* const kPieces[] = {
+        "81 01 06 01 18 17 01 03 FF", "FF 01 00 04 FF 00 04", "A0 01 00 04 10 00 AF 15",
+        "01 06 00 01 00 02 59 CB",    "88 30 01 FF",          "FF 01 00 04 FF 00 05",
+        "01 06 00 01 00 02 59 CC",    "A0 01 00 04 10 00 AF", "81 01 06",
+        "FF", "A0", "01", "06", "81", "AF", "00",
+    };
+    for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 20u}) {
+        std::mt19937 rng(seed);
+        std::vector<std::uint8_t> stream;
+        std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+        std::uniform_int_distribution<int> byte(0, 255);
+        while (stream.size() < 4000) {
+            const auto bytes = rng() % 4 == 0 ? std::vector<std::uint8_t>{static_cast<std::uint8_t>(byte(rng))}
+                                              : Hex(kPieces[piece(rng)]);
+            stream.insert(stream.end(), bytes.begin(), bytes.end());
+        }
+
+        const auto whole = monitor_test::DecodeAll(stream);
+        std::vector<std::uint8_t> joined;
+        for (const auto& r : whole)
+            joined.insert(joined.end(), r.bytes().begin(), r.bytes().end());
+        EXPECT_EQ(joined, stream) << "seed " << seed;
+
+        RecordingDecoder chunked;
+        std::uniform_int_distribution<std::size_t> size(1, 40);
+        for (std::size_t i = 0; i < stream.size();) {
+            const std::size_t n = std::min(size(rng), stream.size() - i);
+            chunked.Feed(std::vector<std::uint8_t>(stream.begin() + i, stream.begin() + i + n));
+            i += n;
+        }
+        chunked.decoder.Flush();
+        EXPECT_EQ(Recs(chunked.records), Recs(whole)) << "seed " << seed;
+    }
+}
+
 TEST(DecoderStream, GarbageIsSetAsideAndTheFramesAroundItSurvive)
 {
     const struct {
