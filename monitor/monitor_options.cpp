@@ -105,8 +105,11 @@ protocol, bytes, meaning, then the check results in brackets:
            bytes 1-7, start and end byte included (what many cameras check)
   MODBUS   [crc ok | crc MISMATCH: expected LL HH]  CRC-16/MODBUS, low byte first
 Byte values in meanings (speeds, parameters) are hex like the bytes; preset, camera and
-infrared command numbers are decimal. Bytes that fit no frame are printed as UNKNOWN once
-the line has been quiet for 20 ms (10 characters at slow line speeds).
+infrared command numbers are decimal. Bytes that fit no frame are printed as UNKNOWN when
+the next frame begins or the line has been quiet for 20 ms (10 characters at slow line
+speeds); a frame cut off by such a pause is marked "incomplete". A frame whose check fails
+is shown as a frame only when a pause or a sound frame follows it; otherwise its bytes are
+UNKNOWN and the search for the next frame starts at its second byte.
 
 JSON line: {"time_s":..,"gap_ms":..|null,"protocol":"VISCA","bytes":"81 .. FF",
             "checks":[{"check":"sum","ok":true,"expected":"04","found":"04"}],
