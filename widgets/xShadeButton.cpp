@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -154,9 +155,24 @@ bool CxShadeButton::MakeFont()
 
 // ---- tips -----------------------------------------------------------------
 
+namespace {
+// A tip wider than this wraps at this width, in pixels.
+constexpr int kTipMaxWidth = 300;
+
+// Qt's tip label wraps rich text only, and a fixed-width table sets where.
+QString TipMarkup(const QString& text)
+{
+    if (QFontMetrics(QToolTip::font()).horizontalAdvance(text) <= kTipMaxWidth)
+        return text;
+    return QStringLiteral("<table width=%1><tr><td>").arg(kTipMaxWidth) +
+           text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+           QStringLiteral("</td></tr></table>");
+}
+}  // namespace
+
 QString CxShadeButton::ShownTipText() const
 {
-    return (m_checked && !m_tipTextDown.isEmpty()) ? m_tipTextDown : m_tipTextUp;
+    return TipMarkup((m_checked && !m_tipTextDown.isEmpty()) ? m_tipTextDown : m_tipTextUp);
 }
 
 void CxShadeButton::SetTipTexts(const QString& up, const QString& down)
@@ -227,7 +243,7 @@ bool CxShadeButton::event(QEvent* e)
         if (m_checked) {
             m_checked = false;
             if (m_tipCreated)
-                setToolTip(m_tipTextUp);
+                setToolTip(TipMarkup(m_tipTextUp));
             update();
         }
         return true;

@@ -3,7 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTest>
 #include <QWidget>
 
@@ -342,6 +343,25 @@ TEST_F(ButtonWindow, TipShowsTheDownTextWhileChecked)
     r2->SetCheck(1);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(r1->toolTip(), QStringLiteral("r up"));
+}
+
+// The tip window of a long text is at most 300 pixels wide plus its label margins.
+TEST_F(ButtonWindow, LongTipWrapsAt300Pixels)
+{
+    CxShadeButton* b = AddButton(1000);
+    const QString text = QStringLiteral("pan the camera head to the left ").repeated(8);
+    b->SetTipTexts(text, {});
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), b->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(b, &help);
+    const QWidget* tip = nullptr;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QTipLabel"))
+            tip = w;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_LE(tip->width(), 310);
+    EXPECT_GE(tip->width(), 280);
+    EXPECT_GE(tip->height(), 3 * tip->fontMetrics().height()) << "the text wraps";
+    QToolTip::hideText();
 }
 
 // ---- fonts and colour ----------------------------------------------------------------
