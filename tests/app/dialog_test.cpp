@@ -123,7 +123,9 @@ TEST_F(DialogTest, FailedConnectShowsTheReasonAndChangesNoControl)
     for (int attempt = 0; attempt < 2; ++attempt) {
         Connect();
         EXPECT_EQ(Status(), kFailed);
-        EXPECT_FALSE(Edit(1010)->toolTip().isEmpty());
+        // The reason names the device that did not open.
+        EXPECT_TRUE(Edit(1010)->toolTip().contains(QStringLiteral("/dev/brenlo-no-such-device")))
+            << Edit(1010)->toolTip().toStdString();
         EXPECT_TRUE(Enabled(1006));
         for (int id : {1007, 1041, 1029, 1037})
             EXPECT_FALSE(Enabled(id)) << id;
@@ -538,6 +540,8 @@ TEST_F(DialogTest, AboutBoxFromTheBackgroundMenu)
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal != m_dialog.get()) {
             caption = modal->windowTitle();
+            QDir().mkpath(QStringLiteral(BRENLO_SCREENSHOT_DIR));
+            modal->grab().save(QStringLiteral(BRENLO_SCREENSHOT_DIR "/about.png"));
             for (QLabel* label : modal->findChildren<QLabel*>()) {
                 labels += label->text() + '|';
                 hasIcon = hasIcon || !label->pixmap().isNull();
