@@ -152,6 +152,12 @@ void CDibImage::Release()
 
 std::uint8_t* CDibImage::Create(std::int32_t width, std::int32_t height, std::uint16_t bitCount)
 {
+    return Allocate(width, height, bitCount, true);
+}
+
+std::uint8_t* CDibImage::Allocate(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
+                                  bool zeroed)
+{
     Release();
     if (width < 0 || height < 0)
         return nullptr;
@@ -166,7 +172,8 @@ std::uint8_t* CDibImage::Create(std::int32_t width, std::int32_t height, std::ui
     if (blockSize > std::numeric_limits<std::uint32_t>::max())
         return nullptr;
 
-    auto* block = new (std::nothrow) std::uint8_t[std::size_t(blockSize)]();
+    auto* block = zeroed ? new (std::nothrow) std::uint8_t[std::size_t(blockSize)]()
+                         : new (std::nothrow) std::uint8_t[std::size_t(blockSize)];
     if (!block)
         return nullptr;
 
@@ -204,6 +211,16 @@ std::uint8_t* CDibImage::GetBits()
 const std::uint8_t* CDibImage::GetBits() const
 {
     return m_pBlock ? m_pBlock + GetU32(m_pBlock) + GetPaletteSize() : nullptr;
+}
+
+std::uint8_t* CDibImage::GetPaletteBits()
+{
+    return m_pBlock && m_numColors ? m_pBlock + kInfoHeaderSize : nullptr;
+}
+
+const std::uint8_t* CDibImage::GetPaletteBits() const
+{
+    return m_pBlock && m_numColors ? m_pBlock + kInfoHeaderSize : nullptr;
 }
 
 // ---- palette ----
@@ -275,13 +292,34 @@ void CDibImage::MixPalette(DibColor color, int percent)
     if (!m_pBlock || m_numColors == 0)
         return;
     const unsigned p = unsigned(std::clamp(percent, 0, 100));
-    const unsigned keep = 100 - p;
-    // Palette byte order: blue, green, red.
-    const unsigned add[3] = {DibBlue(color) * p, DibGreen(color) * p, DibRed(color) * p};
+    if (p == 0)
+        return;  // (old x 100) / 100 is old
+    // Per byte of an entry (blue, green, red, reserved): new = (old x keep + add) / 100;
+    // keep 100 and add 0 leave the reserved byte as it is. n = old x keep + add is at
+    // most 255 x 100, and for such n, n / 100 == (n x 41944) >> 22.
+    const auto keep = std::uint16_t(100 - p);
+    std::uint16_t keeps[16], adds[16];
+    for (int j = 0; j < 16; j += 4) {
+        keeps[j] = keeps[j + 1] = keeps[j + 2] = keep;
+        keeps[j + 3] = 100;
+        adds[j] = std::uint16_t(DibBlue(color) * p);
+        adds[j + 1] = std::uint16_t(DibGreen(color) * p);
+        adds[j + 2] = std::uint16_t(DibRed(color) * p);
+        adds[j + 3] = 0;
+    }
+    auto blend = [&](std::uint8_t* e, int j) {
+        const std::uint32_t n = std::uint16_t(e[j] * keeps[j] + adds[j]);
+        e[j] = std::uint8_t((n * 41944u) >> 22);
+    };
     std::uint8_t* e = m_pBlock + kInfoHeaderSize;
-    for (unsigned i = 0; i < m_numColors; ++i, e += 4)
-        for (int ch = 0; ch < 3; ++ch)
-            e[ch] = std::uint8_t((e[ch] * keep + add[ch]) / 100);
+    const unsigned bytes = 4u * m_numColors;
+    unsigned k = 0;
+    // Blocks of four entries with a fixed trip count, which compilers turn into vector code.
+    for (; k + 16 <= bytes; k += 16)
+        for (int j = 0; j < 16; ++j)
+            blend(e + k, j);
+    for (int j = 0; k + unsigned(j) < bytes; ++j)
+        blend(e + k, j);
 }
 
 // ---- pixels ----
@@ -380,7 +418,8 @@ void CDibImage::Copy(const CDibImage& source)
         Release();
         return;
     }
-    if (Create(source.GetWidth(), source.GetHeight(), source.GetBitCount()))
+    // Every byte is copied over, so the new block need not be zeroed first.
+    if (Allocate(source.GetWidth(), source.GetHeight(), source.GetBitCount(), false))
         std::memcpy(m_pBlock, source.m_pBlock, GetSize());
 }
 

@@ -93,6 +93,10 @@ public:
     // Start of the pixel rows (the bottom row of the picture), or null without a block.
     std::uint8_t* GetBits();
     const std::uint8_t* GetBits() const;
+    // Start of the palette (GetPaletteSize() bytes, blue, green, red, 0 per entry), or
+    // null without a block or without a palette.
+    std::uint8_t* GetPaletteBits();
+    const std::uint8_t* GetPaletteBits() const;
 
     // Palette. Each does nothing (or returns 0) without a block, without a palette, or
     // for an index not below GetNumColors().
@@ -156,6 +160,8 @@ public:
     static int HueToChannel(int m1, int m2, int hue);
 
 private:
+    std::uint8_t* Allocate(std::int32_t width, std::int32_t height, std::uint16_t bitCount,
+                           bool zeroed);
     std::uint8_t* PixelRow(std::int32_t y) const;  // y from the top; no checks
     bool InPicture(std::int32_t x, std::int32_t y) const;
 

@@ -1,6 +1,8 @@
 #include "shade_styles.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -8,24 +10,33 @@ namespace {
 // Pixel arithmetic is done in plain ints and stored as its low 8 bits: values outside
 // 0..255 wrap, they are never clamped. Terms that can grow with the image size (a side
 // times 255, dy squared times the cap) are worked out in 64 bits first.
+//
+// Each style first writes its base values and then adds one noise value per pixel in its
+// visiting order. Because bytes wrap, "base, then + noise" stored as bytes is the same as
+// "base + noise" stored at once; the split keeps the draws in a tight loop of their own.
 using i64 = std::int64_t;
 
-std::uint8_t Low8(int v) { return std::uint8_t(v); }
+std::uint8_t Low8(i64 v) { return std::uint8_t(v); }
 
 int Cube(int t) { return ((t * t * t) / 128) / 128; }
 
-// One pixel's noise: random() / n - grain with n = 32767 / (2 x grain), 2 x grain taken
-// as 1 for grain 0.
-struct Noise {
-    Noise(ShadeRandom& random, int grain)
-        : random(random), grain(grain), divisor(32767 / (grain ? 2 * grain : 1))
+// Truncated division of a draw by a fixed divisor. For draws 0..32767 a multiply by the
+// rounded-up reciprocal gives exactly the quotient (the rounding error times the draw
+// stays below 2^32), without a division per draw.
+struct Divider {
+    explicit Divider(int divisor)
+        : divisor(divisor),
+          reciprocal(((std::uint64_t(1) << 32) + std::uint32_t(divisor) - 1) / std::uint32_t(divisor))
     {
     }
-    int Value() { return Raw() - grain; }  // -grain .. +grain for grains up to 96
-    int Raw() { return random() / divisor; }
-    ShadeRandom& random;
-    int grain;
+    int operator()(int draw) const
+    {
+        if (std::uint32_t(draw) > 32767u)
+            return draw / divisor;
+        return int((std::uint64_t(std::uint32_t(draw)) * reciprocal) >> 32);
+    }
     int divisor;
+    std::uint64_t reciprocal;
 };
 
 struct Surface {
@@ -36,11 +47,46 @@ struct Surface {
     std::uint8_t* Row(int r) const { return bits + std::size_t(r) * stride; }  // r = 0: bottom
 };
 
-// The base value of a ramp term: (k x v) / d, truncated toward zero.
+enum class Order { RowMajor, ColumnMajor };
+
+// Adds random() / n - offset to every pixel, one draw per pixel in the given order;
+// n = 32767 / (2 x grain), 2 x grain taken as 1 for grain 0. The offset is the grain for
+// every style but SHADE_STREAKS, whose noise is not centred. extra(r, c) is added with
+// the noise (SHADE_STREAKS lays its ramp over the strokes this way).
+template <typename Extra>
+void AddNoise(const Surface& s, ShadeRandom& random, int grain, int offset, Order order, Extra extra)
+{
+    const Divider divide(32767 / (grain ? 2 * grain : 1));
+    if (order == Order::RowMajor) {
+        for (int r = 0; r < s.height; ++r) {
+            std::uint8_t* row = s.Row(r);
+            for (int c = 0; c < s.width; ++c)
+                row[c] = Low8(row[c] + extra(r, c) + divide(random()) - offset);
+        }
+    } else {
+        for (int c = 0; c < s.width; ++c) {
+            std::uint8_t* p = s.bits + c;
+            for (int r = 0; r < s.height; ++r, p += s.stride)
+                *p = Low8(*p + extra(r, c) + divide(random()) - offset);
+        }
+    }
+}
+
+void AddNoise(const Surface& s, ShadeRandom& random, int grain, Order order)
+{
+    AddNoise(s, random, grain, grain, order, [](int, int) { return 0; });
+}
+
+// (k x v) / d, truncated toward zero.
 int Ramp(int k, i64 v, i64 d) { return int((k * v) / d); }
 
-// Column terms that every row repeats, worked out once per call.
-std::vector<int> ColumnTerms(int width, auto term)
+// The cubic profile: t runs -127 .. 128 over the side; flat around t = 0.
+int BumpT(i64 v, i64 side) { return int((v * 255) / side) - 127; }
+int Bump(int amplitude, int t) { return (amplitude * Cube(t)) / 128 + 128; }
+
+// Terms that depend on the column only, worked out once per call.
+template <typename Term>
+std::vector<int> ColumnTerms(int width, Term term)
 {
     std::vector<int> out(std::size_t(std::max(width, 0)));
     for (int c = 0; c < width; ++c)
@@ -48,98 +94,109 @@ std::vector<int> ColumnTerms(int width, auto term)
     return out;
 }
 
-void ShadeNoise(const Surface& s, Noise& noise)
+// Every row the same: base(c).
+void FillColumns(const Surface& s, const std::vector<int>& base)
+{
+    for (int c = 0; c < s.width; ++c)
+        s.bits[c] = Low8(base[std::size_t(c)]);
+    for (int r = 1; r < s.height; ++r)
+        std::memcpy(s.Row(r), s.bits, std::size_t(s.width));
+}
+
+// Every pixel of row r the same: base(r).
+template <typename Term>
+void FillRows(const Surface& s, Term base)
+{
+    for (int r = 0; r < s.height; ++r)
+        std::memset(s.Row(r), Low8(base(r)), std::size_t(s.width));
+}
+
+// Base value row term(r) + column term(c).
+void FillSum(const Surface& s, const std::vector<int>& cols, auto rowTerm)
 {
     for (int r = 0; r < s.height; ++r) {
         std::uint8_t* row = s.Row(r);
+        const int t = rowTerm(r);
         for (int c = 0; c < s.width; ++c)
-            row[c] = Low8(128 + noise.Value());
+            row[c] = Low8(t + cols[std::size_t(c)]);
     }
 }
 
-void ShadeDiagonal(const Surface& s, Noise& noise, int lo, int hi)
+void ShadeNoise(const Surface& s, ShadeRandom& random, int grain)
+{
+    FillRows(s, [](int) { return 128; });
+    AddNoise(s, random, grain, Order::RowMajor);
+}
+
+void ShadeDiagonal(const Surface& s, ShadeRandom& random, int grain, int lo, int hi)
 {
     const int k = (hi - lo) / 2;
     const int W = s.width, H = s.height;
-    const auto cols = ColumnTerms(W, [&](int c) { return Ramp(k, W - c, W); });
-    for (int r = 0; r < H; ++r) {
-        std::uint8_t* row = s.Row(r);
-        const int rowBase = lo + Ramp(k, r, H);
-        for (int c = 0; c < W; ++c)
-            row[c] = Low8(rowBase + cols[std::size_t(c)] + noise.Value());
-    }
+    FillSum(s, ColumnTerms(W, [&](int c) { return Ramp(k, W - c, W); }),
+            [&](int r) { return lo + Ramp(k, r, H); });
+    AddNoise(s, random, grain, Order::RowMajor);
 }
 
-void ShadeVGradient(const Surface& s, Noise& noise, int lo, int hi)
+void ShadeVGradient(const Surface& s, ShadeRandom& random, int grain, int lo, int hi)
 {
-    const int k = hi - lo;
-    for (int r = 0; r < s.height; ++r) {
-        std::uint8_t* row = s.Row(r);
-        const int base = Ramp(k, r, s.height) + lo;
-        for (int c = 0; c < s.width; ++c)
-            row[c] = Low8(base + noise.Value());
-    }
+    FillRows(s, [&](int r) { return Ramp(hi - lo, r, s.height) + lo; });
+    AddNoise(s, random, grain, Order::RowMajor);
 }
 
-// Column-major: c outer, r inner.
-void ShadeHGradient(const Surface& s, Noise& noise, int lo, int hi)
-{
-    const int k = hi - lo;
-    const int W = s.width;
-    for (int c = 0; c < W; ++c) {
-        const int base = Ramp(k, W - c, W) + lo;
-        std::uint8_t* p = s.bits + c;
-        for (int r = 0; r < s.height; ++r, p += s.stride)
-            *p = Low8(base + noise.Value());
-    }
-}
-
-// The cubic profile: t runs -127 .. 128 over the side; flat around t = 0.
-int BumpT(i64 v, i64 side) { return int((v * 255) / side) - 127; }
-int Bump(int amplitude, int t) { return (amplitude * Cube(t)) / 128 + 128; }
-
-void ShadeVBump(const Surface& s, Noise& noise, int grain)
-{
-    for (int r = 0; r < s.height; ++r) {
-        std::uint8_t* row = s.Row(r);
-        const int base = Bump(128 - grain, BumpT(r, s.height));
-        for (int c = 0; c < s.width; ++c)
-            row[c] = Low8(base + noise.Value());
-    }
-}
-
-void ShadeHBump(const Surface& s, Noise& noise, int grain)
+void ShadeHGradient(const Surface& s, ShadeRandom& random, int grain, int lo, int hi)
 {
     const int W = s.width;
-    for (int c = 0; c < W; ++c) {
-        const int base = Bump(128 - grain, BumpT(W - c, W));
-        std::uint8_t* p = s.bits + c;
-        for (int r = 0; r < s.height; ++r, p += s.stride)
-            *p = Low8(base + noise.Value());
-    }
+    FillColumns(s, ColumnTerms(W, [&](int c) { return Ramp(hi - lo, W - c, W) + lo; }));
+    AddNoise(s, random, grain, Order::ColumnMajor);
 }
 
-void ShadeCrossBump(const Surface& s, Noise& noise, int lo, int hi, int grain)
+void ShadeVBump(const Surface& s, ShadeRandom& random, int grain)
+{
+    FillRows(s, [&](int r) { return Bump(128 - grain, BumpT(r, s.height)); });
+    AddNoise(s, random, grain, Order::RowMajor);
+}
+
+void ShadeHBump(const Surface& s, ShadeRandom& random, int grain)
+{
+    const int W = s.width;
+    FillColumns(s, ColumnTerms(W, [&](int c) { return Bump(128 - grain, BumpT(W - c, W)); }));
+    AddNoise(s, random, grain, Order::ColumnMajor);
+}
+
+void ShadeCrossBump(const Surface& s, ShadeRandom& random, int grain, int lo, int hi)
 {
     const int W = s.width, H = s.height;
     const int amplitude = 128 - grain;
+    if (W <= 0 || H <= 0)
+        return;
+    // The base depends on cube(a) + cube(b) alone, a sum in -250 .. 256: look it up in a
+    // table of the sums that occur instead of working it out per pixel.
     const auto cols = ColumnTerms(W, [&](int c) { return Cube(BumpT(W - c, W)); });
+    const auto rows = ColumnTerms(H, [&](int r) { return Cube(BumpT(r, H)); });
+    const auto [colMin, colMax] = std::minmax_element(cols.begin(), cols.end());
+    const auto [rowMin, rowMax] = std::minmax_element(rows.begin(), rows.end());
+    const int sumMin = *colMin + *rowMin;
+    std::vector<std::uint8_t> table(std::size_t(*colMax + *rowMax - sumMin + 1));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        int v = (amplitude * (sumMin + int(i))) / 128 + 128;
+        // Low bound first, so that a band with lo above hi ends at hi.
+        if (v < lo)
+            v = lo;
+        if (v > hi)
+            v = hi;
+        table[i] = Low8(v);
+    }
+    const int* cb = cols.data();
     for (int r = 0; r < H; ++r) {
         std::uint8_t* row = s.Row(r);
-        const int a = Cube(BumpT(r, H));
-        for (int c = 0; c < W; ++c) {
-            int v = (amplitude * (a + cols[std::size_t(c)])) / 128 + 128;
-            // Low bound first, so that a band with lo above hi ends at hi.
-            if (v < lo)
-                v = lo;
-            if (v > hi)
-                v = hi;
-            row[c] = Low8(v + noise.Value());
-        }
+        const std::uint8_t* t = table.data() + (rows[std::size_t(r)] - sumMin);
+        for (int c = 0; c < W; ++c)
+            row[c] = t[cb[c]];
     }
+    AddNoise(s, random, grain, Order::RowMajor);
 }
 
-void ShadeRoundBump(const Surface& s, Noise& noise, int lo, int hi, int grain)
+void ShadeRoundBump(const Surface& s, ShadeRandom& random, int grain, int lo, int hi)
 {
     const int W = s.width, H = s.height;
     const i64 q = (i64(H) * H) / 4;
@@ -147,74 +204,77 @@ void ShadeRoundBump(const Surface& s, Noise& noise, int lo, int hi, int grain)
         return;  // fewer than two rows: the cap shape divides by q
 
     // Pass 1: the vertical profile, twice as steep as SHADE_VBUMP's.
-    for (int r = 0; r < H; ++r) {
-        std::uint8_t* row = s.Row(r);
-        const int base = Bump(128 - 2 * grain, BumpT(r, H));
-        for (int c = 0; c < W; ++c)
-            row[c] = Low8(base + noise.Value());
-    }
+    FillRows(s, [&](int r) { return Bump(128 - 2 * grain, BumpT(r, H)); });
+    AddNoise(s, random, grain, Order::RowMajor);
 
     // Pass 2: caps at both ends, widest (cap pixels) at mid-height, then a second grain
     // over every pixel. With W below 6 the cap is 0 and no pixel lies in a cap.
     const int cap = std::min(W / 6, 16);
-    std::vector<int> rightCap, leftCap;
     if (cap > 0) {
-        rightCap = ColumnTerms(W, [&](int c) { return lo + Low8(int((i64(W - c) * 128) / cap)); });
-        leftCap = ColumnTerms(W, [&](int c) { return hi - Low8(int((i64(c) * 128) / cap)); });
-    }
-    for (int r = 0; r < H; ++r) {
-        std::uint8_t* row = s.Row(r);
-        const i64 dy = r - H / 2;
-        const i64 edge = W / 2 - cap + (dy * dy * cap) / q;
-        // dx = c - W / 2; the right cap holds dx > edge, the left one dx + edge < 0.
-        const i64 rightFrom = W / 2 + edge + 1;
-        const i64 leftTo = W / 2 - edge;  // exclusive
-        for (int c = 0; c < W; ++c) {
-            int v = row[c];
-            if (cap > 0) {
-                if (c >= rightFrom)
-                    v = rightCap[std::size_t(c)];
-                else if (c < leftTo)
-                    v = leftCap[std::size_t(c)];
-            }
-            row[c] = Low8(v + noise.Value());
+        const auto rightCap = ColumnTerms(W, [&](int c) { return lo + Low8((i64(W - c) * 128) / cap); });
+        const auto leftCap = ColumnTerms(W, [&](int c) { return hi - Low8((i64(c) * 128) / cap); });
+        for (int r = 0; r < H; ++r) {
+            std::uint8_t* row = s.Row(r);
+            const i64 dy = r - H / 2;
+            const i64 edge = W / 2 - cap + (dy * dy * cap) / q;
+            // With dx = c - W / 2: the right cap holds dx > edge, the left one dx + edge < 0.
+            const i64 rightFrom = std::max<i64>(W / 2 + edge + 1, 0);
+            const i64 leftTo = std::min<i64>(W / 2 - edge, W);
+            for (i64 c = rightFrom; c < W; ++c)
+                row[c] = Low8(rightCap[std::size_t(c)]);
+            for (i64 c = 0; c < leftTo; ++c)
+                row[c] = Low8(leftCap[std::size_t(c)]);
         }
     }
+    AddNoise(s, random, grain, Order::RowMajor);
 }
 
-void ShadeStreaks(CDibImage& image, const Surface& s, Noise& noise, int lo, int hi)
+void ShadeStreaks(const Surface& s, ShadeRandom& random, int grain, int lo, int hi)
 {
     const int W = s.width, H = s.height;
     if (W <= 0 || H <= 0 || W > 32767 || H > 32767)
         return;  // the stroke positions divide by 32767 / W and 32767 / H
 
-    image.Clear(0);
-    ShadeRandom& random = noise.random;
-    const int m = std::min(W, H);
+    for (int r = 0; r < H; ++r)
+        std::memset(s.Row(r), 0, std::size_t(W));
+    const Divider byWidth(32767 / W), byHeight(32767 / H), bySide(32767 / std::min(W, H)),
+        byValue(32767 / 40);
+    const std::ptrdiff_t step = std::ptrdiff_t(s.stride) + 1;
     for (int stroke = 0; stroke < 200; ++stroke) {
         // Four draws per stroke, in this order.
-        const int x0 = random() / (32767 / W);
-        const int y0 = random() / (32767 / H);
-        const int len = (random() / (32767 / m)) / 2;
-        const auto val = std::uint8_t(random() / (32767 / 40));
-        // y counts from the top row here; points outside the image are dropped.
-        for (int i = 0; i < len; ++i) {
-            if (x0 - i > 0 && y0 + i < H)
-                image.SetPixelIndex(x0 - i, y0 + i, val);
-            if (x0 + i < W && y0 - i > 0)
-                image.SetPixelIndex(W - x0 + i, y0 - i, val);
+        const int x0 = byWidth(random());
+        const int y0 = byHeight(random());
+        const int len = bySide(random()) / 2;
+        const auto val = std::uint8_t(byValue(random()));
+        // Two strokes of len points, y counting from the top row:
+        //   (x0 - i, y0 + i) where x0 - i > 0 and y0 + i < H,
+        //   (W - x0 + i, y0 - i) where x0 + i < W and y0 - i > 0,
+        // and, as SetPixelIndex does, only points inside the image. The conditions are
+        // turned into a range of i for each stroke, so the loops carry no tests.
+        const int aFrom = std::max(0, x0 - W + 1);
+        const int aTo = std::min({len, x0, H - y0});
+        if (aFrom < aTo) {
+            std::uint8_t* p = s.Row(H - 1 - (y0 + aFrom)) + (x0 - aFrom);
+            for (int i = aFrom; i < aTo; ++i, p -= step)
+                *p = val;
+        }
+        const int bFrom = std::max({0, x0 - W, y0 - H + 1});
+        const int bTo = std::min({len, W - x0, y0, x0});
+        if (bFrom < bTo) {
+            std::uint8_t* p = s.Row(H - 1 - (y0 - bFrom)) + (W - x0 + bFrom);
+            for (int i = bFrom; i < bTo; ++i, p += step)
+                *p = val;
         }
     }
 
-    // A diagonal ramp over the strokes; this style's noise is not centred on zero.
+    // A diagonal ramp added over the strokes, and noise that is not centred on zero.
     const int k = (hi - lo - 40) / 2;
     const auto cols = ColumnTerms(W, [&](int c) { return Ramp(k, W - c, W); });
-    for (int r = 0; r < H; ++r) {
-        std::uint8_t* row = s.Row(r);
-        const int rowTerm = Ramp(k, r, H);
-        for (int c = 0; c < W; ++c)
-            row[c] = Low8(row[c] + rowTerm + cols[std::size_t(c)] + noise.Raw());
-    }
+    const auto rows = ColumnTerms(H, [&](int r) { return Ramp(k, r, H); });
+    const int* colTerm = cols.data();
+    const int* rowTerm = rows.data();
+    AddNoise(s, random, grain, 0, Order::RowMajor,
+             [=](int r, int c) { return rowTerm[r] + colTerm[c]; });
 }
 
 void FillBackground(CDibImage& image, const ShadeParams& p, ShadeRandom& random)
@@ -222,34 +282,33 @@ void FillBackground(CDibImage& image, const ShadeParams& p, ShadeRandom& random)
     const Surface s{image.GetBits(), image.GetRowStride(), image.GetWidth(), image.GetHeight()};
     const int grain = p.grain;
     const int lo = grain, hi = 255 - grain;
-    Noise noise(random, grain);
     switch (p.style) {
     case SHADE_DIAGONAL:
-        ShadeDiagonal(s, noise, lo, hi);
+        ShadeDiagonal(s, random, grain, lo, hi);
         break;
     case SHADE_VGRADIENT:
-        ShadeVGradient(s, noise, lo, hi);
+        ShadeVGradient(s, random, grain, lo, hi);
         break;
     case SHADE_HGRADIENT:
-        ShadeHGradient(s, noise, lo, hi);
+        ShadeHGradient(s, random, grain, lo, hi);
         break;
     case SHADE_VBUMP:
-        ShadeVBump(s, noise, grain);
+        ShadeVBump(s, random, grain);
         break;
     case SHADE_HBUMP:
-        ShadeHBump(s, noise, grain);
+        ShadeHBump(s, random, grain);
         break;
     case SHADE_CROSSBUMP:
-        ShadeCrossBump(s, noise, lo, hi, grain);
+        ShadeCrossBump(s, random, grain, lo, hi);
         break;
     case SHADE_ROUNDBUMP:
-        ShadeRoundBump(s, noise, lo, hi, grain);
+        ShadeRoundBump(s, random, grain, lo, hi);
         break;
     case SHADE_STREAKS:
-        ShadeStreaks(image, s, noise, lo, hi);
+        ShadeStreaks(s, random, grain, lo, hi);
         break;
     default:
-        ShadeNoise(s, noise);
+        ShadeNoise(s, random, grain);
         break;
     }
 }
@@ -264,25 +323,41 @@ ShadeRandom DefaultShadeRandom(std::uint32_t seed)
     };
 }
 
+namespace {
+
+// The 256 palette entries of the shade ramp, blue, green, red, 0 each.
+using RampBytes = std::array<std::uint8_t, 1024>;
+
+RampBytes ShadeRamp(DibColor highlight, DibColor face, DibColor shadow)
+{
+    RampBytes out{};
+    // Channel ch of a colour value is byte ch (red first); of an entry byte 2 - ch.
+    for (int ch = 0; ch < 3; ++ch) {
+        const unsigned s = (shadow >> (8 * ch)) & 0xFF;
+        const unsigned f = (face >> (8 * ch)) & 0xFF;
+        const unsigned h = (highlight >> (8 * ch)) & 0xFF;
+        std::uint8_t* dst = out.data() + (2 - ch);
+        // Entries 0..128 run from shadow to face, then 128..255 from face to highlight;
+        // the second formula overwrites entry 128, so the face colour itself is no entry.
+        for (unsigned i = 0; i <= 128; ++i)
+            dst[4 * i] = std::uint8_t((s * (128 - i) + f * i) / 128);
+        for (unsigned j = 1; j <= 128; ++j)
+            dst[4 * (j + 127)] = std::uint8_t((f * (128 - j) + h * j) / 128);
+    }
+    return out;
+}
+
+void PutRamp(CDibImage& image, const RampBytes& ramp)
+{
+    if (image.GetNumColors() == 256)
+        std::memcpy(image.GetPaletteBits(), ramp.data(), ramp.size());
+}
+
+}  // namespace
+
 void WriteShadeRamp(CDibImage& image, DibColor highlight, DibColor face, DibColor shadow)
 {
-    auto channel = [](DibColor c, int shift) { return unsigned((c >> shift) & 0xFF); };
-    // Entries 0..128 run from shadow to face, then 128..255 from face to highlight; the
-    // second formula overwrites entry 128, so the face colour itself is no entry.
-    for (unsigned i = 0; i <= 128; ++i) {
-        unsigned rgb[3];
-        for (int ch = 0; ch < 3; ++ch)
-            rgb[ch] = (channel(shadow, 8 * ch) * (128 - i) + channel(face, 8 * ch) * i) / 128;
-        image.SetPaletteEntry(std::uint8_t(i), std::uint8_t(rgb[0]), std::uint8_t(rgb[1]),
-                              std::uint8_t(rgb[2]));
-    }
-    for (unsigned j = 1; j <= 128; ++j) {
-        unsigned rgb[3];
-        for (int ch = 0; ch < 3; ++ch)
-            rgb[ch] = (channel(face, 8 * ch) * (128 - j) + channel(highlight, 8 * ch) * j) / 128;
-        image.SetPaletteEntry(std::uint8_t(j + 127), std::uint8_t(rgb[0]), std::uint8_t(rgb[1]),
-                              std::uint8_t(rgb[2]));
-    }
+    PutRamp(image, ShadeRamp(highlight, face, shadow));
 }
 
 ShadeImages MakeShadeImages(const ShadeParams& p, ShadeRandom& random)
@@ -293,8 +368,9 @@ ShadeImages MakeShadeImages(const ShadeParams& p, ShadeRandom& random)
     out.focusV.Create(1, std::max(H - 2 * p.margin, 1), 8);
     out.normal.Create(W, H, 8);
 
+    const RampBytes ramp = ShadeRamp(p.highlight, p.face, p.shadow);
     for (CDibImage* image : {&out.normal, &out.focusH, &out.focusV})
-        WriteShadeRamp(*image, p.highlight, p.face, p.shadow);
+        PutRamp(*image, ramp);
     out.normal.MixPalette(p.tintColor, p.tintPercent);
 
     if (out.focusH.IsValid()) {
