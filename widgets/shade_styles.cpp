@@ -97,6 +97,8 @@ std::vector<int> ColumnTerms(int width, Term term)
 // Every row the same: base(c).
 void FillColumns(const Surface& s, const std::vector<int>& base)
 {
+    if (s.height <= 0)
+        return;
     for (int c = 0; c < s.width; ++c)
         s.bits[c] = Low8(base[std::size_t(c)]);
     for (int r = 1; r < s.height; ++r)
