@@ -339,26 +339,43 @@ TEST(ShadeStyles, RoundBumpCapWidths)
 
 TEST(ShadeStyles, StreaksDrawStrokesUnderTheRamp)
 {
-    // 120 x 40: x0 = 2730 / 273 = 10, y0 = 4095 / 819 = 5, len = (4914 / 819) / 2 = 3,
-    // val = 16380 / 819 = 20. The other 199 strokes and all noise draw 0.
-    // Strokes at (10, 5) (9, 6) (8, 7) and (110, 5) (111, 4) (112, 3), y from the top.
-    // Ramp k = 107: pixel += (107 r) / 40 + (107 (120 - c)) / 120, r = 39 - y.
-    ShadeRandom random = Script({2730, 4095, 4914, 16380});
-    const ShadeImages s = MakeShadeImages(Params(120, 40, SHADE_STREAKS), random);
-    struct Case {
+    // 120 x 40, one stroke from four scripted draws; the other 199 strokes and all noise
+    // draw 0 (length 0). x0 = draw / 273, y0 = draw / 819, len = (draw / 819) / 2,
+    // val = draw / 819. Strokes (x0 - i, y0 + i) while x0 - i > 0 and y0 + i < 40, and
+    // (120 - x0 + i, y0 - i) while x0 + i < 120 and y0 - i > 0; points outside dropped.
+    // Ramp k = 107: pixel += (107 r) / 40 + (107 (120 - c)) / 120 with r = 39 - y.
+    struct Point {
         int x, y, value;
     };
-    const Case cases[] = {
-        {10, 5, 208},  // 20 + 90 + 98
-        {9, 6, 206},   // 20 + 88 + 98
-        {11, 5, 187},  // no stroke: 90 + 97
-        {110, 5, 118}, // 20 + 90 + 8
-        {111, 4, 121}, // 20 + 93 + 8
-        {112, 3, 123}, // 20 + 96 + 7
-        {113, 2, 104}, // past the stroke: 98 + 6
+    struct Case {
+        const char* name;
+        std::vector<int> draws;
+        std::vector<Point> points;
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(s.normal.GetPixelIndex(c.x, c.y), c.value) << c.x << "," << c.y;
+    const Case cases[] = {
+        {"inside", {2730, 4095, 4914, 16380},  // x0 10, y0 5, len 3, val 20
+         {{10, 5, 208},    // 20 + 90 + 98
+          {9, 6, 206},     // 20 + 88 + 98
+          {8, 7, 204},     // 20 + 85 + 99
+          {11, 5, 187},    // no stroke: 90 + 97
+          {110, 5, 118},   // 20 + 90 + 8
+          {111, 4, 121},   // 20 + 93 + 8
+          {112, 3, 123},   // 20 + 96 + 7
+          {113, 2, 104}}}, // past the stroke: 98 + 6
+        {"right_edge", {32760, 4095, 4914, 16380},  // x0 120: (120, 5) is outside
+         {{119, 6, 108}, {118, 7, 106}, {119, 5, 90}, {117, 8, 84}}},  // len 3 ends the stroke: 82 + 2
+        {"top_left", {546, 819, 6552, 32760},  // x0 2, y0 1, len 4, val 40
+         {{2, 1, 246}, {1, 2, 244}, {0, 3, 203}, {118, 1, 142}, {119, 0, 104}}},
+        {"bottom_edge", {2730, 32760, 4914, 16380},  // y0 40: (110, 40) is outside
+         {{111, 39, 28}, {112, 38, 29}, {110, 39, 8}, {9, 39, 98}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShadeRandom random = Script(c.draws);
+        const ShadeImages s = MakeShadeImages(Params(120, 40, SHADE_STREAKS), random);
+        for (const Point& p : c.points)
+            EXPECT_EQ(s.normal.GetPixelIndex(p.x, p.y), p.value) << p.x << "," << p.y;
+    }
 }
 
 TEST(ShadeStyles, VisitingOrder)
