@@ -408,6 +408,32 @@ TEST(ShadeStyles, VisitingOrder)
     }
 }
 
+TEST(ShadeStyles, RoundBumpDrawsTwoPassesRowMajor)
+{
+    // 12 x 4, grain 96, draw i gives noise i - 96 as above. Pass 1 (draws 0..47):
+    // amplitude 128 - 192 = -64, rows r 0..3 -> t -127, -64, 0, 64 -> base 190, 136, 128, 120.
+    // Pass 2 (draws 48..95): cap 2, q 4, edge 6 in row 0 and 4 in rows 1..3, so columns
+    // 0, 1 take hi - c x 64 (159, 95) and column 11 takes lo + 64 (160) in rows 1..3.
+    struct Case {
+        int r, c, value;
+    };
+    const Case cases[] = {
+        {1, 0, 123},   // cap 159 + (60 - 96)
+        {1, 11, 135},  // cap 160 + (71 - 96)
+        {3, 11, 159},  // cap 160 + (95 - 96)
+        {1, 5, 26},    // 136 + (17 - 96) + (65 - 96)
+        {0, 0, 46},    // row 0 has no caps: 190 - 96 - 48
+        {3, 2, 52},    // 120 + (38 - 96) + (86 - 96)
+    };
+    int draw = 0;
+    ShadeRandom random = [&draw] { return 170 * draw++; };
+    const ShadeImages s = MakeShadeImages(Params(12, 4, SHADE_ROUNDBUMP, 96), random);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.r << "," << c.c);
+        EXPECT_EQ(Stored(s.normal, c.r, c.c), c.value);
+    }
+}
+
 TEST(ShadeStyles, DrawsPerStyle)
 {
     for (std::uint32_t style = 0; style <= 9; ++style) {
