@@ -184,12 +184,16 @@ TEST_F(DialogTest, ViscaClickOnTheLeftArrowSendsPressReleaseAndTheClickPair)
     ASSERT_NO_FATAL_FAILURE(StartDialog());
     ASSERT_NO_FATAL_FAILURE(StartCameraMode());
 
+    const auto start = PtyLine::Clock::now();
     Click(1000);
     ASSERT_TRUE(m_line->WaitFor(36));
-    // The stop frame of the pair leaves about 100 ms after its move frame.
+    // The stop frame of the pair leaves about 100 ms after its move frame. Bytes can only be
+    // read late, never early, so the firm bound is the one from the start of the click; the
+    // gap to the third frame is only checked loosely.
+    EXPECT_GE(m_line->ArrivalOf(27) - start, std::chrono::milliseconds(95));
     const auto gap = m_line->ArrivalOf(27) - m_line->ArrivalOf(18);
-    EXPECT_GE(gap, std::chrono::milliseconds(80));
-    EXPECT_LE(gap, std::chrono::milliseconds(1000));
+    EXPECT_GE(gap, std::chrono::milliseconds(30));
+    EXPECT_LE(gap, std::chrono::milliseconds(2000));
     EXPECT_EQ(m_line->TakeAll(), Join({"81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF",
                                        "81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"}));
     EXPECT_TRUE(m_errors.isEmpty());
