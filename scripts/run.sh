@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# run.sh: installs what is needed, builds, and starts Brenlo.
+# run.sh [first-run options]: installs what is needed, builds, and starts Brenlo.
+# Without options it needs no hardware: the dialog talks to brenlo-monitor on a virtual line,
+# which prints every frame it receives in this terminal. --device /dev/ttyUSB0 drives a real
+# camera instead; see scripts/first-run.sh --help.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ./scripts/build.sh plain
-exec ./build/app/brenlo "$@"
+exec ./scripts/first-run.sh "$@"
