@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -100,6 +101,12 @@ std::string PtyLine::Take(std::size_t count)
 
 std::string PtyLine::TakeAll()
 {
+    // Whatever was written has reached the terminal's buffer; wait until the reader has
+    // drained it, then a little longer for its last chunk to be stored.
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    int pending = 0;
+    while (m_master >= 0 && ioctl(m_master, FIONREAD, &pending) == 0 && pending > 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     std::lock_guard lock(m_mutex);
     const std::string text = Hex(m_bytes);

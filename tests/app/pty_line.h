@@ -29,7 +29,7 @@ public:
     // that stray extra bytes would show; returns everything received so far as hex text
     // ("81 01 FF") and forgets it.
     std::string Take(std::size_t count);
-    // Everything received within a short quiet wait, as hex text, forgotten afterwards.
+    // Everything written to the line so far, as hex text, forgotten afterwards.
     std::string TakeAll();
     // When byte `index` of what has not yet been taken arrived.
     Clock::time_point ArrivalOf(std::size_t index) const;
