@@ -6,6 +6,7 @@
 #include "infrared_frames.h"
 #include "send_command.h"
 #include "serial_error.h"
+#include "system_menu.h"
 #include "xShadeButton.h"
 
 #include <QComboBox>
@@ -18,10 +19,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 // Outside any namespace, as the resource system requires; the icons are linked into a static
 // library, so they are registered by name.
@@ -239,24 +236,15 @@ void CBrenloDlg::InitDialog()
 
 void CBrenloDlg::AddAboutEntry()
 {
-#ifdef Q_OS_WIN
-    const HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
-    if (menu) {
-        const std::wstring text = QString::fromUtf8(kAboutMenuText).toStdWString();
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(menu, MF_STRING, kAboutCommandId, text.c_str());
-    }
-#endif
-    // Elsewhere the window system owns the window menu; the entry is offered by the
-    // dialog's background context menu instead (contextMenuEvent).
+    // Where the window system owns the window menu, the entry is offered by the dialog's
+    // background context menu instead (contextMenuEvent).
+    m_aboutInSystemMenu = AppendToSystemMenu(this, QString::fromUtf8(kAboutMenuText), kAboutCommandId);
 }
 
 #ifdef Q_OS_WIN
 bool CBrenloDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
 {
-    const MSG* msg = static_cast<const MSG*>(message);
-    // The low four bits of a system command are used by the window system itself.
-    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == kAboutCommandId) {
+    if (IsSystemCommand(message, kAboutCommandId)) {
         ShowAbout();
         *result = 0;
         return true;
@@ -267,12 +255,9 @@ bool CBrenloDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr
 
 void CBrenloDlg::contextMenuEvent(QContextMenuEvent* event)
 {
-#ifdef Q_OS_WIN
-    QDialog::contextMenuEvent(event);
-#else
     // Only the background: the dialog itself, a group box or a label.
     QWidget* under = childAt(event->pos());
-    if (under && !qobject_cast<QGroupBox*>(under) && !qobject_cast<QLabel*>(under)) {
+    if (m_aboutInSystemMenu || (under && !qobject_cast<QGroupBox*>(under) && !qobject_cast<QLabel*>(under))) {
         QDialog::contextMenuEvent(event);
         return;
     }
@@ -280,7 +265,6 @@ void CBrenloDlg::contextMenuEvent(QContextMenuEvent* event)
     menu.setFont(font());  // a popup does not take the dialog's font by itself
     menu.addAction(QString::fromUtf8(kAboutMenuText), this, &CBrenloDlg::ShowAbout);
     menu.exec(event->globalPos());
-#endif
 }
 
 void CBrenloDlg::ShowAbout()

@@ -143,6 +143,7 @@ private:
     std::map<int, QWidget*> m_controls;
     std::map<int, CxShadeButton*> m_shadeButtons;
 
+    bool m_aboutInSystemMenu = false;  // else the background's context menu offers it
     VideoSettings m_settings;
     CMSComm m_comm;  // the serial control 1008
     ErrorReporter m_reportError;
