@@ -46,7 +46,8 @@ void MonitorSession::PrintNotice(const char* jsonKey, const char* label, const c
 {
     std::string line;
     if (json_)
-        line = "{" + JsonString(jsonKey) + ":" + JsonString(value) + "}\n";
+        // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "{" + std::string.
+        line.append("{").append(JsonString(jsonKey)).append(":").append(JsonString(value)).append("}\n");
     else
         line = std::string(label) + ": " + value + "\n";
     outputOk_ = outputOk_ && std::fputs(line.c_str(), out_) >= 0 && std::fflush(out_) == 0;
