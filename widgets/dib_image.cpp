@@ -296,7 +296,8 @@ void CDibImage::MixPalette(DibColor color, int percent)
         return;  // (old x 100) / 100 is old
     // Per byte of an entry (blue, green, red, reserved): new = (old x keep + add) / 100;
     // keep 100 and add 0 leave the reserved byte as it is. n = old x keep + add is at
-    // most 255 x 100, and for such n, n / 100 == (n x 41944) >> 22.
+    // most 255 x 100, and for such n, n / 100 == (n x 41944) >> 22, taken as the high
+    // 16 bits of the product shifted by 6: all in 16-bit lanes.
     const auto keep = std::uint16_t(100 - p);
     std::uint16_t keeps[16], adds[16];
     for (int j = 0; j < 16; j += 4) {
@@ -308,8 +309,9 @@ void CDibImage::MixPalette(DibColor color, int percent)
         adds[j + 3] = 0;
     }
     auto blend = [&](std::uint8_t* e, int j) {
-        const std::uint32_t n = std::uint16_t(e[j] * keeps[j] + adds[j]);
-        e[j] = std::uint8_t((n * 41944u) >> 22);
+        const auto n = std::uint16_t(e[j] * keeps[j] + adds[j]);
+        const auto high = std::uint16_t((std::uint32_t(n) * 41944u) >> 16);
+        e[j] = std::uint8_t(high >> 6);
     };
     std::uint8_t* e = m_pBlock + kInfoHeaderSize;
     const unsigned bytes = 4u * m_numColors;

@@ -332,20 +332,32 @@ using RampBytes = std::array<std::uint8_t, 1024>;
 
 RampBytes ShadeRamp(DibColor highlight, DibColor face, DibColor shadow)
 {
-    RampBytes out{};
-    // Channel ch of a colour value is byte ch (red first); of an entry byte 2 - ch.
-    for (int ch = 0; ch < 3; ++ch) {
-        const unsigned s = (shadow >> (8 * ch)) & 0xFF;
-        const unsigned f = (face >> (8 * ch)) & 0xFF;
-        const unsigned h = (highlight >> (8 * ch)) & 0xFF;
-        std::uint8_t* dst = out.data() + (2 - ch);
-        // Entries 0..128 run from shadow to face, then 128..255 from face to highlight;
-        // the second formula overwrites entry 128, so the face colour itself is no entry.
-        for (unsigned i = 0; i <= 128; ++i)
-            dst[4 * i] = std::uint8_t((s * (128 - i) + f * i) / 128);
-        for (unsigned j = 1; j <= 128; ++j)
-            dst[4 * (j + 127)] = std::uint8_t((f * (128 - j) + h * j) / 128);
+    // Per byte lane of four entries: blue, green, red, reserved (0 in every colour).
+    std::uint16_t sv[16], fv[16], hv[16];
+    for (int j = 0; j < 16; j += 4) {
+        for (int ch = 0; ch < 3; ++ch) {
+            // Entry byte ch holds colour-value byte 2 - ch (blue first).
+            sv[j + ch] = std::uint16_t((shadow >> (8 * (2 - ch))) & 0xFF);
+            fv[j + ch] = std::uint16_t((face >> (8 * (2 - ch))) & 0xFF);
+            hv[j + ch] = std::uint16_t((highlight >> (8 * (2 - ch))) & 0xFF);
+        }
+        sv[j + 3] = fv[j + 3] = hv[j + 3] = 0;
     }
+    // Entries 0..128 run from shadow to face, then 128..255 from face to highlight; the
+    // second formula overwrites entry 128, so the face colour itself is no entry and the
+    // first formula is only needed for 0..127. The sums stay below 2^16 (255 x 128).
+    // Blocks of four entries with a fixed trip count, which compilers turn into vector code.
+    RampBytes out{};
+    for (unsigned e = 0; e < 128; e += 4)
+        for (unsigned j = 0; j < 16; ++j) {
+            const unsigned i = e + j / 4;
+            out[4 * e + j] = std::uint8_t(std::uint16_t(sv[j] * (128 - i) + fv[j] * i) >> 7);
+        }
+    for (unsigned e = 128; e < 256; e += 4)
+        for (unsigned j = 0; j < 16; ++j) {
+            const unsigned k = e + j / 4 - 127;  // 1 .. 128
+            out[4 * e + j] = std::uint8_t(std::uint16_t(fv[j] * (128 - k) + hv[j] * k) >> 7);
+        }
     return out;
 }
 
