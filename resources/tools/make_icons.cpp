@@ -18,10 +18,11 @@
 
 namespace {
 
-// The two greys of every pad symbol: a mid-grey fill and a darker edge that keeps the
-// symbol readable on the button face colour.
-const QColor kFill(128, 128, 128);
-const QColor kEdge(64, 64, 64);
+// The two greys of every pad symbol: a dark grey fill and a darker edge. Both stay well below
+// the shadow grey (128) that a disabled button embosses its icon in, so an enabled pad
+// reads clearly darker than a disabled one.
+const QColor kFill(80, 80, 80);
+const QColor kEdge(40, 40, 40);
 
 QImage Draw(int size, const std::function<void(QPainter&)>& paint)
 {
