@@ -84,13 +84,13 @@ int Ramp(int k, i64 v, i64 d) { return int((k * v) / d); }
 int BumpT(i64 v, i64 side) { return int((v * 255) / side) - 127; }
 int Bump(int amplitude, int t) { return (amplitude * Cube(t)) / 128 + 128; }
 
-// Terms that depend on the column only, worked out once per call.
+// Terms that depend on one coordinate only (a column or a row), worked out once per call.
 template <typename Term>
-std::vector<int> ColumnTerms(int width, Term term)
+std::vector<int> Terms(int count, Term term)
 {
-    std::vector<int> out(std::size_t(std::max(width, 0)));
-    for (int c = 0; c < width; ++c)
-        out[std::size_t(c)] = term(c);
+    std::vector<int> out(std::size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        out[std::size_t(i)] = term(i);
     return out;
 }
 
@@ -134,7 +134,7 @@ void ShadeDiagonal(const Surface& s, ShadeRandom& random, int grain, int lo, int
 {
     const int k = (hi - lo) / 2;
     const int W = s.width, H = s.height;
-    FillSum(s, ColumnTerms(W, [&](int c) { return Ramp(k, W - c, W); }),
+    FillSum(s, Terms(W, [&](int c) { return Ramp(k, W - c, W); }),
             [&](int r) { return lo + Ramp(k, r, H); });
     AddNoise(s, random, grain, Order::RowMajor);
 }
@@ -148,7 +148,7 @@ void ShadeVGradient(const Surface& s, ShadeRandom& random, int grain, int lo, in
 void ShadeHGradient(const Surface& s, ShadeRandom& random, int grain, int lo, int hi)
 {
     const int W = s.width;
-    FillColumns(s, ColumnTerms(W, [&](int c) { return Ramp(hi - lo, W - c, W) + lo; }));
+    FillColumns(s, Terms(W, [&](int c) { return Ramp(hi - lo, W - c, W) + lo; }));
     AddNoise(s, random, grain, Order::ColumnMajor);
 }
 
@@ -161,7 +161,7 @@ void ShadeVBump(const Surface& s, ShadeRandom& random, int grain)
 void ShadeHBump(const Surface& s, ShadeRandom& random, int grain)
 {
     const int W = s.width;
-    FillColumns(s, ColumnTerms(W, [&](int c) { return Bump(128 - grain, BumpT(W - c, W)); }));
+    FillColumns(s, Terms(W, [&](int c) { return Bump(128 - grain, BumpT(W - c, W)); }));
     AddNoise(s, random, grain, Order::ColumnMajor);
 }
 
@@ -173,8 +173,8 @@ void ShadeCrossBump(const Surface& s, ShadeRandom& random, int grain, int lo, in
         return;
     // The base depends on cube(a) + cube(b) alone, a sum in -250 .. 256: look it up in a
     // table of the sums that occur instead of working it out per pixel.
-    const auto cols = ColumnTerms(W, [&](int c) { return Cube(BumpT(W - c, W)); });
-    const auto rows = ColumnTerms(H, [&](int r) { return Cube(BumpT(r, H)); });
+    const auto cols = Terms(W, [&](int c) { return Cube(BumpT(W - c, W)); });
+    const auto rows = Terms(H, [&](int r) { return Cube(BumpT(r, H)); });
     const auto [colMin, colMax] = std::minmax_element(cols.begin(), cols.end());
     const auto [rowMin, rowMax] = std::minmax_element(rows.begin(), rows.end());
     const int sumMin = *colMin + *rowMin;
@@ -213,8 +213,8 @@ void ShadeRoundBump(const Surface& s, ShadeRandom& random, int grain, int lo, in
     // over every pixel. With W below 6 the cap is 0 and no pixel lies in a cap.
     const int cap = std::min(W / 6, 16);
     if (cap > 0) {
-        const auto rightCap = ColumnTerms(W, [&](int c) { return lo + Low8((i64(W - c) * 128) / cap); });
-        const auto leftCap = ColumnTerms(W, [&](int c) { return hi - Low8((i64(c) * 128) / cap); });
+        const auto rightCap = Terms(W, [&](int c) { return lo + Low8((i64(W - c) * 128) / cap); });
+        const auto leftCap = Terms(W, [&](int c) { return hi - Low8((i64(c) * 128) / cap); });
         for (int r = 0; r < H; ++r) {
             std::uint8_t* row = s.Row(r);
             const i64 dy = r - H / 2;
@@ -271,8 +271,8 @@ void ShadeStreaks(const Surface& s, ShadeRandom& random, int grain, int lo, int 
 
     // A diagonal ramp added over the strokes, and noise that is not centred on zero.
     const int k = (hi - lo - 40) / 2;
-    const auto cols = ColumnTerms(W, [&](int c) { return Ramp(k, W - c, W); });
-    const auto rows = ColumnTerms(H, [&](int r) { return Ramp(k, r, H); });
+    const auto cols = Terms(W, [&](int c) { return Ramp(k, W - c, W); });
+    const auto rows = Terms(H, [&](int r) { return Ramp(k, r, H); });
     const int* colTerm = cols.data();
     const int* rowTerm = rows.data();
     AddNoise(s, random, grain, 0, Order::RowMajor,
@@ -368,11 +368,6 @@ void PutRamp(CDibImage& image, const RampBytes& ramp)
 }
 
 }  // namespace
-
-void WriteShadeRamp(CDibImage& image, DibColor highlight, DibColor face, DibColor shadow)
-{
-    PutRamp(image, ShadeRamp(highlight, face, shadow));
-}
 
 ShadeImages MakeShadeImages(const ShadeParams& p, ShadeRandom& random)
 {

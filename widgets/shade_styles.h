@@ -61,6 +61,3 @@ struct ShadeImages {
 // stays invalid and is not written.
 ShadeImages MakeShadeImages(const ShadeParams& params, ShadeRandom& random);
 
-// Writes the 256-entry shade ramp into an 8-bit image (colours red in the low byte);
-// other images are left alone.
-void WriteShadeRamp(CDibImage& image, DibColor highlight, DibColor face, DibColor shadow);
