@@ -5,6 +5,10 @@
 // time divided by the baseline's of the same size is the figure to watch (within 2x;
 // SHADE_ROUNDBUMP, which draws twice per pixel, and SHADE_STREAKS within 3x).
 //
+// The baseline's speed can differ from one process to the next by about a third on
+// CPUs that rename stack memory (the source keeps its state there), while the styles'
+// times stay put; compare figures from one run, and run more than once.
+//
 //   shade_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include "shade_styles.h"
 
