@@ -425,6 +425,27 @@ TEST(DibWhole, CopyDuplicatesHeaderPaletteAndPixels)
     EXPECT_FALSE(copy.IsValid()) << "an invalid source leaves the target invalid";
 }
 
+TEST(DibWhole, MovingHandsTheBlockOver)
+{
+    CDibImage source;
+    const std::uint8_t* block = source.Create(3, 2, 8);
+    ASSERT_NE(block, nullptr);
+    source.SetPixelIndex(2, 1, 42);
+
+    CDibImage target(std::move(source));
+    EXPECT_FALSE(source.IsValid());
+    EXPECT_EQ(source.GetSize(), 0u);
+    EXPECT_EQ(target.GetBlock(), block);
+    EXPECT_EQ(target.GetPixelIndex(2, 1), 42);
+
+    CDibImage other;
+    ASSERT_NE(other.Create(1, 1, 24), nullptr);
+    other = std::move(target);
+    EXPECT_FALSE(target.IsValid());
+    EXPECT_EQ(other.GetBlock(), block);
+    EXPECT_EQ(other.GetBitCount(), 8);
+}
+
 // ---- BMP files ----
 
 class DibSaveBmp : public ::testing::Test {
