@@ -58,11 +58,19 @@ QImage DibToQImage(const CDibImage& image)
     return out;
 }
 
+QImage DibToRgb32(const CDibImage& image)
+{
+    // QPainter draws an 8-bit paletted image about three times slower than Qt converts
+    // it to RGB32 and draws that.
+    const QImage picture = DibToQImage(image);
+    return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_RGB32);
+}
+
 bool CDibImage::Draw(QPainter* painter, int x, int y) const
 {
     if (!IsValid() || !painter || !painter->isActive())
         return false;
-    const QImage picture = DibToQImage(*this);
+    const QImage picture = DibToRgb32(*this);
     if (!picture.isNull())
         painter->drawImage(QPoint(x, y), picture);
     return true;
@@ -72,7 +80,7 @@ bool CDibImage::DrawStretched(QPainter* painter, int x, int y, int width, int he
 {
     if (!IsValid() || !painter || !painter->isActive())
         return false;
-    const QImage picture = DibToQImage(*this);
+    const QImage picture = DibToRgb32(*this);
     if (!picture.isNull() && width != 0 && height != 0) {
         // Colour-on-colour stretching: whole pixels are repeated or dropped, never blended.
         const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);

@@ -1,5 +1,5 @@
 // The link between CDibImage and Qt's paint targets. CDibImage::Draw and
-// CDibImage::DrawStretched are defined in dib_draw.cpp on top of DibToQImage.
+// CDibImage::DrawStretched are defined in dib_draw.cpp on top of DibToRgb32.
 #pragma once
 
 #include "dib_image.h"
@@ -10,3 +10,7 @@
 // Format_Indexed8 for paletted images, Format_RGB888 for 24 bits. A null QImage for an
 // invalid image or one with no pixels.
 QImage DibToQImage(const CDibImage& image);
+
+// The same picture as Format_RGB32, the format QPainter draws fastest. A null QImage for
+// an invalid image or one with no pixels.
+QImage DibToRgb32(const CDibImage& image);

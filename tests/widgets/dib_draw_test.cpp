@@ -58,6 +58,12 @@ TEST(DibDraw, PictureArrivesUprightWithItsColours)
                 const QRgb want = inside ? kPicture[y - 1][x - 2] : kBackground;
                 EXPECT_EQ(canvas.pixel(x, y), want | 0xFF000000) << x << "," << y;
             }
+        // DibToQImage gives the same upright picture.
+        const QImage native = DibToQImage(image);
+        ASSERT_EQ(native.size(), QSize(3, 2));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(native.pixel(x, y), kPicture[y][x]) << x << "," << y;
     }
 }
 
