@@ -2,7 +2,6 @@
 // Order in the pressed and normal states: background, icon, frame, focus lines, text.
 #include "xShadeButton.h"
 
-#include "dib_draw.h"
 
 #include <QPainter>
 #include <QPalette>
@@ -59,16 +58,11 @@ void DrawSunkenEdge(QPainter& p, ButtonRect r, const ButtonColours& c)
     Draw3dRect(p, r, c.darkShadow, c.light3d);
 }
 
-// 1:1 with its top-left corner at (x, y); an empty image draws nothing. The picture is
-// turned into the target's own format first: QPainter draws an 8-bit paletted image
-// several times slower than the conversion and an RGB32 copy together.
+// 1:1 with its top-left corner at (x, y); an empty image draws nothing.
 void DrawImage(QPainter& p, const CDibImage* image, int x, int y)
 {
-    if (!image || !image->IsValid())
-        return;
-    const QImage picture = DibToQImage(*image);
-    if (!picture.isNull())
-        p.drawImage(x, y, picture.convertToFormat(QImage::Format_RGB32));
+    if (image)
+        image->Draw(p, x, y);
 }
 
 void DrawIcon(QPainter& p, const ButtonIcon& icon, const ButtonRect& box)
