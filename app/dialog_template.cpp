@@ -67,8 +67,11 @@ QComboBox* CreateComboBox(const ControlTemplate& row, QWidget* parent, QRect geo
 {
     auto* box = new QComboBox(parent);
     box->setEditable(true);
-    // Typing into the edit field never adds an entry; only the fixed list is offered.
+    // Typing into the edit field never adds an entry; only the fixed list is offered. Without
+    // a completer, typed text is not completed to an entry either: a partial or wrongly cased
+    // name stays text and picks nothing, so nothing is saved or switched behind the operator.
     box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
     box->addItems(SortedEntries(row.list));
     // The template height is that of the dropped-down list; the closed box takes the
     // style's own height.
