@@ -47,6 +47,9 @@ public:
     // true: opens the mapped device exclusively with the current settings and no flow control;
     // nothing happens when already open. A failed open returns normally with GetPortOpen()
     // false and its reason in GetOpenError(). false: closes the port (nothing when closed).
+    // Exclusive means: no program can open the device while we hold it, and a program that
+    // holds it with a lock file or an exclusive terminal open keeps us out. On POSIX a program
+    // that opened the device earlier without either cannot be detected.
     void SetPortOpen(bool open);
     bool GetPortOpen() const;
 
