@@ -110,9 +110,8 @@ void CBrenloDlg::CreateControls()
             auto* button = new CxShadeButton(this);
             button->setGeometry(DialogUnitsToPixels(row.x, row.y, row.cx, row.cy, units));
             button->setEnabled(row.enabled);
-            // A shaded button never becomes the default button; Enter on it answers the
-            // dialog's default button.
-            button->setAutoDefault(false);
+            // Attaching also keeps it from becoming the default button: Enter on it answers
+            // the dialog's default button.
             button->OnAttach(row.id, kShadeButtonTemplateStyle);
             m_shadeButtons[row.id] = button;
             widget = button;
@@ -375,27 +374,17 @@ void CBrenloDlg::OnProtocolChange(int index)
 
 // --- Pan/tilt pad and lens ---
 
-void CBrenloDlg::SendPressText(int id)
+void CBrenloDlg::SendSelectedText(const ProtocolTexts& texts)
 {
-    const HexCommandText text = SelectProtocolText(FindPressReleaseCommand(id)->press, m_settings.selection);
     // With no protocol selected the text is empty and nothing reaches the line.
+    const HexCommandText text = SelectProtocolText(texts, m_settings.selection);
     if (m_comm.GetPortOpen())
         SendHexCommand(m_comm, text);
 }
 
-void CBrenloDlg::SendReleaseText(int id)
-{
-    const HexCommandText text = SelectProtocolText(FindPressReleaseCommand(id)->release, m_settings.selection);
-    if (m_comm.GetPortOpen())
-        SendHexCommand(m_comm, text);
-}
-
-void CBrenloDlg::SendSingleText(int id)
-{
-    const HexCommandText text = SelectProtocolText(FindSingleCommand(id)->text, m_settings.selection);
-    if (m_comm.GetPortOpen())
-        SendHexCommand(m_comm, text);
-}
+void CBrenloDlg::SendPressText(int id) { SendSelectedText(FindPressReleaseCommand(id)->press); }
+void CBrenloDlg::SendReleaseText(int id) { SendSelectedText(FindPressReleaseCommand(id)->release); }
+void CBrenloDlg::SendSingleText(int id) { SendSelectedText(FindSingleCommand(id)->text); }
 
 void CBrenloDlg::SendClickPair(int id)
 {

@@ -123,7 +123,9 @@ private:
 
     void OnHexSend();
 
-    // The shared rules behind the operations above, by control id.
+    // The shared rules behind the operations above, by control id. The press, release and
+    // single-command texts follow the selected protocol and go out only while connected.
+    void SendSelectedText(const ProtocolTexts& texts);
     void SendPressText(int id);
     void SendReleaseText(int id);
     void SendSingleText(int id);
