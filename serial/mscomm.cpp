@@ -1,7 +1,7 @@
 #include "mscomm.h"
 
 #include "line_settings.h"
-#include "send_command.h"
+#include "port_mapping.h"
 #include "serial_error.h"
 
 #include <QDeadlineTimer>
@@ -124,30 +124,12 @@ std::string CMSComm::GetSettings() const
     return m_settings;
 }
 
-void CMSComm::SetInBufferSize(short bytes)
-{
-    m_inBufferSize = bytes;
-}
-
-void CMSComm::SetOutBufferSize(short bytes)
-{
-    m_outBufferSize = bytes;
-}
-
-void CMSComm::SetInputLen(short count)
-{
-    m_inputLen = count;
-}
-
-void CMSComm::SetInputMode(long mode)
-{
-    m_inputMode = mode;
-}
-
-void CMSComm::SetRThreshold(short count)
-{
-    m_rThreshold = count;
-}
+// The receive-side and buffer sizes only have to be accepted (see the header).
+void CMSComm::SetInBufferSize(short) {}
+void CMSComm::SetOutBufferSize(short) {}
+void CMSComm::SetInputLen(short) {}
+void CMSComm::SetInputMode(long) {}
+void CMSComm::SetRThreshold(short) {}
 
 void CMSComm::SetPortOpen(bool open)
 {

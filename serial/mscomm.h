@@ -3,7 +3,7 @@
 // (CommPort, Settings, buffer sizes, PortOpen, OutBufferCount, Output). A QSerialPort does
 // the work. The line is transmit-only: the port is opened for writing, nothing is ever read.
 //
-// Port n is the device that DeviceForPort (send_command.h) maps it to, read from the settings
+// Port n is the device that DeviceForPort (port_mapping.h) maps it to, read from the settings
 // file at every open, so an edited mapping takes effect at the next connect.
 //
 // All operations run on the calling thread and need no running event loop: Output hands its
@@ -36,7 +36,7 @@ public:
     void SetSettings(const std::string& text);
     std::string GetSettings() const;
 
-    // Accepted and kept. The port has no receive path, and transmit buffering is the
+    // Accepted and ignored. The port has no receive path, and transmit buffering is the
     // operating system's, so none of these changes what is sent.
     void SetInBufferSize(short bytes);
     void SetOutBufferSize(short bytes);
@@ -79,11 +79,6 @@ private:
     std::unique_ptr<QSerialPort> m_port;
     short m_commPort = 1;
     std::string m_settings = "9600,n,8,1";
-    short m_inBufferSize = 1024;
-    short m_outBufferSize = 512;
-    short m_inputLen = 0;
-    long m_inputMode = 0;
-    short m_rThreshold = 0;
     std::string m_settingsFile = ".//system.ini";
     std::string m_device;
     std::string m_openError;

@@ -1,7 +1,5 @@
 #include "send_command.h"
 
-#include "profile.h"
-
 #include <chrono>
 #include <thread>
 
@@ -28,17 +26,4 @@ void SendHexCommandPair(CMSComm& comm, HexCommandText first, HexCommandText seco
     std::this_thread::sleep_for(kPairSpacing);
     HexTextToBytes(std::move(second), frame);
     comm.SetOutput(frame);
-}
-
-std::string DeviceForPort(int port, const std::string& settingsPath)
-{
-    const std::string key = "COM" + std::to_string(port);
-    std::string device = GetProfileString(settingsPath, "ports", key, "");
-    if (!device.empty())
-        return device;
-#ifdef _WIN32
-    return key;
-#else
-    return "/dev/ttyS" + std::to_string(port - 1);
-#endif
 }

@@ -1,11 +1,9 @@
 #pragma once
-// The only road from a command text to the serial line, and the mapping from the port
-// numbers the dialog knows (1 for COM1 ...) to the devices of this system.
+// The only road from a command text to the serial line.
 
 #include "hex_command.h"
 #include "mscomm.h"
 
-#include <string>
 
 // Converts `text` with HexTextToBytes and writes the frame to comm's Output at once. Reads
 // no PortOpen: a closed port or a refused write throws SerialError out of Output. A text
@@ -16,8 +14,3 @@ void SendHexCommand(CMSComm& comm, HexCommandText text);
 // `second` (only its own bytes). A refused first write throws before the wait, so neither
 // the wait nor the second frame follows. Callers pass a motion command and its stop.
 void SendHexCommandPair(CMSComm& comm, HexCommandText first, HexCommandText second);
-
-// The device port n opens: the value of key COMn in section [ports] of the settings file
-// (matched without regard to case, e.g. "COM3=/dev/ttyUSB0"), or without such a key
-// /dev/ttyS<n-1> on Linux and COMn on Windows. The file is read at each call.
-std::string DeviceForPort(int port, const std::string& settingsPath);

@@ -1,3 +1,4 @@
+#include "port_mapping.h"
 #include "send_command.h"
 #include "serial_error.h"
 #include "serial_link_fixture.h"
