@@ -24,6 +24,18 @@ bool IsViscaHeader(std::uint8_t b) noexcept { return (b & 0xF0) == 0x80; }
 // Slave addresses 1-247; 0 is the broadcast address, which the infrared module never sees.
 bool IsModbusAddress(std::uint8_t b) noexcept { return b >= 0x01 && b <= 0xF7; }
 
+// The check values a whole frame's bytes call for, and the CRC it carries.
+std::uint8_t PelcoDSum(const std::uint8_t* b) noexcept
+{
+    return static_cast<std::uint8_t>(b[1] + b[2] + b[3] + b[4] + b[5]);
+}
+std::uint8_t PelcoPXor26(const std::uint8_t* b) noexcept { return b[1] ^ b[2] ^ b[3] ^ b[4] ^ b[5]; }
+std::uint8_t PelcoPXor17(const std::uint8_t* b, std::uint8_t xor26) noexcept { return xor26 ^ b[0] ^ b[6]; }
+std::uint16_t ModbusCrcFound(const std::uint8_t* b) noexcept
+{
+    return static_cast<std::uint16_t>(b[6] | (b[7] << 8));
+}
+
 } // namespace
 
 FrameDecoder::FrameDecoder(Sink sink) : sink_(std::move(sink)) {}
@@ -80,8 +92,7 @@ FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos) const noexcept
         if (avail < kPelcoDSize) {
             first.status = Status::NeedMore;
         } else {
-            const unsigned sum = b[1] + b[2] + b[3] + b[4] + b[5];
-            first.status = (sum & 0xFF) == b[6] ? Status::Valid : Status::Corrupt;
+            first.status = PelcoDSum(b) == b[6] ? Status::Valid : Status::Corrupt;
         }
     } else if (b[0] == kPelcoPStart) {
         first.protocol = LineProtocol::PelcoP;
@@ -91,9 +102,8 @@ FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos) const noexcept
         } else if (avail < kPelcoPSize) {
             first.status = Status::NeedMore;
         } else {
-            const std::uint8_t x26 = b[1] ^ b[2] ^ b[3] ^ b[4] ^ b[5];
-            const std::uint8_t x17 = x26 ^ b[0] ^ b[6];
-            first.status = (x26 == b[7] || x17 == b[7]) ? Status::Valid : Status::Corrupt;
+            const std::uint8_t x26 = PelcoPXor26(b);
+            first.status = (x26 == b[7] || PelcoPXor17(b, x26) == b[7]) ? Status::Valid : Status::Corrupt;
         }
     }
     if (first.status == Status::Valid || !IsModbusAddress(b[0]))
@@ -109,9 +119,7 @@ FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos) const noexcept
     } else if (avail < kModbusSize) {
         modbus.status = Status::NeedMore;
     } else {
-        const std::uint16_t crc = Crc16Modbus(b, 6);
-        const std::uint16_t found = static_cast<std::uint16_t>(b[6] | (b[7] << 8));
-        modbus.status = crc == found ? Status::Valid : Status::Corrupt;
+        modbus.status = Crc16Modbus(b, 6) == ModbusCrcFound(b) ? Status::Valid : Status::Corrupt;
     }
     if (modbus.status == Status::Valid)
         return modbus;
@@ -217,14 +225,14 @@ void FrameDecoder::EmitFrame(std::size_t pos, const Probe& probe)
     f.timeNs = ArrivalOf(pos + probe.size - 1);
     switch (probe.protocol) {
     case LineProtocol::PelcoD: {
-        const std::uint8_t sum = static_cast<std::uint8_t>(b[1] + b[2] + b[3] + b[4] + b[5]);
+        const std::uint8_t sum = PelcoDSum(b);
         f.checks[0] = {CheckKind::PelcoDSum, sum == b[6], sum, b[6]};
         f.checkCount = 1;
         break;
     }
     case LineProtocol::PelcoP: {
-        const std::uint8_t x26 = b[1] ^ b[2] ^ b[3] ^ b[4] ^ b[5];
-        const std::uint8_t x17 = x26 ^ b[0] ^ b[6];
+        const std::uint8_t x26 = PelcoPXor26(b);
+        const std::uint8_t x17 = PelcoPXor17(b, x26);
         f.checks[0] = {CheckKind::PelcoPXor26, x26 == b[7], x26, b[7]};
         f.checks[1] = {CheckKind::PelcoPXor17, x17 == b[7], x17, b[7]};
         f.checkCount = 2;
@@ -232,7 +240,7 @@ void FrameDecoder::EmitFrame(std::size_t pos, const Probe& probe)
     }
     case LineProtocol::Modbus: {
         const std::uint16_t crc = Crc16Modbus(b, 6);
-        const std::uint16_t found = static_cast<std::uint16_t>(b[6] | (b[7] << 8));
+        const std::uint16_t found = ModbusCrcFound(b);
         f.checks[0] = {CheckKind::ModbusCrc, crc == found, crc, found};
         f.checkCount = 1;
         break;
