@@ -67,8 +67,8 @@ FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos) const noexcept
     Probe first;
     if (IsViscaHeader(b[0])) {
         first.protocol = LineProtocol::Visca;
-        first.status = Status::NeedMore;
-        // Message bytes stay below 80; any other byte with the high bit set ends the candidate.
+        // Message bytes stay below 80; any other byte with the high bit set ends the candidate,
+        // and so does reaching the longest frame without a terminator.
         for (std::size_t i = 1; i < kViscaMaxSize; ++i) {
             if (i >= avail) {
                 first.status = Status::NeedMore;
@@ -79,12 +79,8 @@ FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos) const noexcept
                 first.size = i + 1;
                 break;
             }
-            if (b[i] & 0x80) {
-                first.status = Status::NoMatch;
+            if (b[i] & 0x80)
                 break;
-            }
-            if (i + 1 == kViscaMaxSize)
-                first.status = Status::NoMatch;
         }
     } else if (b[0] == kPelcoDSync) {
         first.protocol = LineProtocol::PelcoD;
