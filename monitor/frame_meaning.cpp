@@ -171,17 +171,27 @@ std::string AddressPrefix(const char* what, std::uint8_t address)
     return address == 1 ? "" : std::string(what) + " " + std::to_string(address) + ": ";
 }
 
-std::string DescribePelcoD(Bytes b)
+// The shape both protocols share: the extended commands, stop, and the direction and zoom
+// bits; `otherBits` adds what the rest of the two command bytes mean in that protocol. A
+// command that sets nothing readable is an unknown command.
+std::string DescribePelco(Bytes b, const char* addressWord,
+                          void (*otherBits)(std::string& text, std::uint8_t first, std::uint8_t second))
 {
-    // FF <address> <command 1> <command 2> <pan speed> <tilt speed> <sum>
-    const std::uint8_t c1 = b[2], c2 = b[3];
-    const std::string prefix = AddressPrefix("camera", b[1]);
-    if (c2 & 0x01)
-        return prefix + PelcoExtended(c1, c2, b[5]);
-    if (c1 == 0 && c2 == 0)
+    const std::uint8_t first = b[2], second = b[3];
+    const std::string prefix = AddressPrefix(addressWord, b[1]);
+    if (second & 0x01)
+        return prefix + PelcoExtended(first, second, b[5]);
+    if (first == 0 && second == 0)
         return prefix + "stop";
     std::string text;
-    PelcoMotion(text, c2, b[4], b[5]);
+    PelcoMotion(text, second, b[4], b[5]);
+    otherBits(text, first, second);
+    return prefix + (text.empty() ? kUnknownCommand : text);
+}
+
+// FF <address> <command 1> <command 2> <pan speed> <tilt speed> <sum>
+void PelcoDOtherBits(std::string& text, std::uint8_t c1, std::uint8_t c2)
+{
     if (c2 & 0x80)
         Join(text, "focus far");
     if (c1 & 0x01)
@@ -198,22 +208,11 @@ std::string DescribePelcoD(Bytes b)
         Join(text, sense ? "auto scan" : "manual scan");
     if (c1 & 0x60)
         Join(text, "reserved bits " + Hex2(c1 & 0x60) + " in command 1");
-    if (text.empty())
-        return prefix + kUnknownCommand;
-    return prefix + text;
 }
 
-std::string DescribePelcoP(Bytes b)
+// A0 <address> <data 1> <data 2> <pan speed> <tilt speed> AF <check>
+void PelcoPOtherBits(std::string& text, std::uint8_t d1, std::uint8_t d2)
 {
-    // A0 <address> <data 1> <data 2> <pan speed> <tilt speed> AF <check>
-    const std::uint8_t d1 = b[2], d2 = b[3];
-    const std::string prefix = AddressPrefix("address", b[1]);
-    if (d2 & 0x01)
-        return prefix + PelcoExtended(d1, d2, b[5]);
-    if (d1 == 0 && d2 == 0)
-        return prefix + "stop";
-    std::string text;
-    PelcoMotion(text, d2, b[4], b[5]);
     if (d1 & 0x01)
         Join(text, "focus far");
     if (d1 & 0x02)
@@ -226,7 +225,6 @@ std::string DescribePelcoP(Bytes b)
         Join(text, "other bits " + Hex2(d1 & 0xF0) + " in data 1");
     if (d2 & 0x80)
         Join(text, "other bits 80 in data 2");
-    return prefix + text;
 }
 
 // ---- Modbus RTU function 06: <slave> 06 <register> <value> <CRC low> <CRC high> ----------
@@ -251,8 +249,8 @@ std::string DescribeFrame(const LineFrame& frame)
     const Bytes b = frame.bytes();
     switch (frame.protocol) {
     case LineProtocol::Visca: return DescribeVisca(b);
-    case LineProtocol::PelcoD: return DescribePelcoD(b);
-    case LineProtocol::PelcoP: return DescribePelcoP(b);
+    case LineProtocol::PelcoD: return DescribePelco(b, "camera", PelcoDOtherBits);
+    case LineProtocol::PelcoP: return DescribePelco(b, "address", PelcoPOtherBits);
     case LineProtocol::Modbus: return DescribeModbus(b);
     case LineProtocol::Unknown: break;
     }
