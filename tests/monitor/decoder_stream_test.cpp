@@ -3,6 +3,7 @@
 
 #include "decoder_support.h"
 #include "frame_meaning.h"
+#include "frame_output.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@ namespace {
 using monitor::LineFrame;
 using monitor::LineProtocol;
 using monitor_test::Hex;
-using monitor_test::HexOf;
 using monitor_test::RecordingDecoder;
 
 struct Rec {
@@ -30,7 +30,7 @@ std::vector<Rec> Recs(const std::vector<LineFrame>& frames)
 {
     std::vector<Rec> out;
     for (const auto& f : frames)
-        out.push_back({f.protocol, HexOf(f)});
+        out.push_back({f.protocol, monitor::BytesText(f)});
     return out;
 }
 
@@ -216,7 +216,7 @@ TEST(DecoderStream, AFrameCutOffAtTheEndIsReportedIncompleteOnlyOnFlush)
         d.decoder.Flush();
         ASSERT_EQ(d.records.size(), 1u) << c.stream;
         EXPECT_EQ(d.records[0].protocol, LineProtocol::Unknown) << c.stream;
-        EXPECT_EQ(HexOf(d.records[0]), c.stream);
+        EXPECT_EQ(monitor::BytesText(d.records[0]), c.stream);
         EXPECT_EQ(d.records[0].unfinished, c.unfinished) << c.stream;
         EXPECT_EQ(monitor::DescribeFrame(d.records[0]), c.meaning) << c.stream;
         EXPECT_FALSE(d.decoder.HasPending()) << c.stream;

@@ -17,19 +17,6 @@ inline std::vector<std::uint8_t> Hex(const std::string& text)
     return frame;
 }
 
-inline std::string HexOf(const monitor::LineFrame& f)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string s;
-    for (const std::uint8_t b : f.bytes()) {
-        if (!s.empty())
-            s += ' ';
-        s += kDigits[b >> 4];
-        s += kDigits[b & 15];
-    }
-    return s;
-}
-
 struct RecordingDecoder {
     std::vector<monitor::LineFrame> records;
     monitor::FrameDecoder decoder{[this](const monitor::LineFrame& f) { records.push_back(f); }};

@@ -4,6 +4,7 @@
 #include "command_tables.h"
 #include "decoder_support.h"
 #include "frame_meaning.h"
+#include "frame_output.h"
 #include "infrared_frames.h"
 #include "preset_command.h"
 
@@ -101,7 +102,7 @@ void ExpectDecodesAs(const std::string& text, LineProtocol protocol, const std::
     SCOPED_TRACE(text);
     const auto records = DecodeAll(Hex(text));
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(monitor_test::HexOf(records[0]), text);
+    EXPECT_EQ(monitor::BytesText(records[0]), text);
     EXPECT_EQ(records[0].protocol, protocol);
     EXPECT_EQ(monitor::DescribeFrame(records[0]), meaning);
     EXPECT_EQ(Checks(records[0]), checks);
