@@ -13,11 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
 
+using monitor_test::Body;
+using monitor_test::GapMs;
 using monitor_test::MonitorProcess;
 using monitor_test::VirtualLinePath;
 
@@ -37,9 +38,6 @@ public:
 
 [[maybe_unused]] ::testing::Environment* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-std::string Body(const std::string& line) { return line.size() > 24 ? line.substr(24) : line; }
-double GapMs(const std::string& line) { return std::atof(line.substr(12, 7).c_str()); }
 
 void ClickControl(CBrenloDlg& dialog, int id)
 {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -159,5 +160,9 @@ std::string VirtualLinePath(const std::string& firstLine)
         return firstLine.substr(json.size(), firstLine.size() - json.size() - 2);
     return {};
 }
+
+std::string Body(const std::string& line) { return line.size() > 24 ? line.substr(24) : line; }
+
+double GapMs(const std::string& line) { return std::atof(line.substr(12, 7).c_str()); }
 
 } // namespace monitor_test

@@ -1,6 +1,7 @@
 #pragma once
 // brenlo-monitor as a child process with its standard output and error on pipes, and the
-// sending end of a line (a pseudo-terminal slave or master) that a test writes frames to.
+// sending end of a line (a pseudo-terminal slave or master) that a test writes frames to; and
+// the columns of the text lines it prints.
 
 #include <chrono>
 #include <cstdint>
@@ -67,5 +68,10 @@ private:
 
 // "virtual line: PATH" or {"virtual_line":"PATH"} -> PATH; empty when the line is neither.
 std::string VirtualLinePath(const std::string& firstLine);
+
+// A text line without its two time columns: "VISCA     81 01 ... FF  meaning".
+std::string Body(const std::string& line);
+// The gap column of a text line, in milliseconds.
+double GapMs(const std::string& line);
 
 } // namespace monitor_test

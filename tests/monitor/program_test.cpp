@@ -10,7 +10,6 @@
 #include <QJsonObject>
 
 #include <csignal>
-#include <cstdlib>
 #include <thread>
 
 #include <fcntl.h>
@@ -18,16 +17,14 @@
 
 namespace {
 
+using monitor_test::Body;
+using monitor_test::GapMs;
 using monitor_test::LineWriter;
 using monitor_test::MonitorProcess;
 using monitor_test::VirtualLinePath;
 using std::chrono::milliseconds;
 
 const std::string kMonitor = BRENLO_MONITOR_PATH;
-
-// The text line without its two time columns: "VISCA     81 01 ... FF  meaning".
-std::string Body(const std::string& line) { return line.size() > 24 ? line.substr(24) : line; }
-double GapMs(const std::string& line) { return std::atof(line.substr(12, 7).c_str()); }
 
 std::string StartVirtual(MonitorProcess& m)
 {
