@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
     --watch)    watch=${2:?--watch needs a path}; shift 2 ;;
     --baud)     baud=${2:?--baud needs a line speed}; shift 2 ;;
     --)         shift; break ;;
-    -h|--help)  sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help)  sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;  # the comment block above
     *)          echo "first-run: unknown argument '$1' (try --help)" >&2; exit 2 ;;
   esac
 done
