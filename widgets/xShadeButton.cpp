@@ -36,12 +36,8 @@ CxShadeButton::~CxShadeButton() = default;
 void CxShadeButton::OnAttach(int controlId, quint32 style)
 {
     m_controlId = controlId;
-    m_pushLike = (style & BS_PUSHLIKE) != 0;
-    m_flatLook = (style & BS_FLAT) != 0;
     SetTextAlignment(style & BS_CENTER);
-    DeriveKind(style);
-    if (!m_pushLike)
-        m_frame = 0;
+    DeriveLook(style);
     // Owner-drawn buttons do not take over the dialog's default when they get the focus.
     setAutoDefault(false);
     if ((style & 0xFF) == BS_DEFPUSHBUTTON)
@@ -50,10 +46,13 @@ void CxShadeButton::OnAttach(int controlId, quint32 style)
     m_windowStyle = style | BS_OWNERDRAW;
 }
 
-// The tests look at bits, not at whole types: 3, 7 and 0x0B all pass (T & 3) == 3 and
-// become check boxes; 9 is the only common type that reaches the radio test.
-void CxShadeButton::DeriveKind(quint32 style)
+// Kind, push-like, flat and frame. The kind tests look at bits, not at whole types: 3, 7
+// and 0x0B all pass (T & 3) == 3 and become check boxes; 9 is the only common type that
+// reaches the radio test.
+void CxShadeButton::DeriveLook(quint32 style)
 {
+    m_pushLike = (style & BS_PUSHLIKE) != 0;
+    m_flatLook = (style & BS_FLAT) != 0;
     const quint32 type = style & 0xFF;
     if ((type & 3) == 3) {
         m_kind = kCheckBox;
@@ -63,6 +62,8 @@ void CxShadeButton::DeriveKind(quint32 style)
         m_kind = kPush;
         m_pushLike = true;
     }
+    if (!m_pushLike)
+        m_frame = 0;
 }
 
 void CxShadeButton::SetPressReleaseTable(PressReleaseTable table)
@@ -89,13 +90,9 @@ QColor CxShadeButton::ChangeTextColour(const QColor& colour)
 
 void CxShadeButton::ApplyButtonStyle(quint32 style, bool redraw)
 {
-    m_pushLike = (style & BS_PUSHLIKE) != 0;
-    m_flatLook = (style & BS_FLAT) != 0;
-    DeriveKind(style);
+    DeriveLook(style);
     if (m_kind == kPush)
         m_checked = false;
-    if (!m_pushLike)
-        m_frame = 0;
     if (redraw)
         update();
 }

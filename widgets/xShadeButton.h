@@ -250,7 +250,7 @@ private:
     void Report(bool press) const;
     void PostGroupUncheck();
     QString ShownTipText() const;
-    void DeriveKind(quint32 style);
+    void DeriveLook(quint32 style);
     bool MakeFont();
 
     std::optional<QFont> m_font;
