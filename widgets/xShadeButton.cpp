@@ -14,7 +14,7 @@
 #include <cstring>
 #include <utility>
 
-#include "shade_styles.h"
+#include "dib_draw.h"
 
 using namespace btn;
 
@@ -413,6 +413,13 @@ std::uint8_t ToByte(int value)
 {
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
+
+std::optional<QImage> Picture(const CDibImage& image)
+{
+    if (!image.IsValid())
+        return std::nullopt;
+    return DibToRgb32(image);
+}
 }  // namespace
 
 void CxShadeButton::BuildShadeImages(int style, int grain, int highlightPercent, int tintPercent,
@@ -431,13 +438,10 @@ void CxShadeButton::BuildShadeImages(int style, int grain, int highlightPercent,
     params.highlightPercent = ToByte(highlightPercent);
     params.tintPercent = ToByte(tintPercent);
     params.tintColor = ToDibColor(tintColor);
-    ShadeImages images = MakeShadeImages(params, ButtonShadeRandom());
-    m_imgNormal = std::move(images.normal);
-    m_imgPressed = std::move(images.pressed);
-    m_imgDisabled = std::move(images.disabled);
-    m_imgHover = std::move(images.hover);
-    m_imgFocusH = std::move(images.focusH);
-    m_imgFocusV = std::move(images.focusV);
+    m_shades = MakeShadeImages(params, ButtonShadeRandom());
+    m_pictures = {Picture(m_shades.normal),   Picture(m_shades.pressed),
+                  Picture(m_shades.disabled), Picture(m_shades.hover),
+                  Picture(m_shades.focusH),   Picture(m_shades.focusV)};
 }
 
 // ---- painting -------------------------------------------------------------
@@ -478,12 +482,7 @@ ShadeButtonPaint CxShadeButton::PaintInput(quint32 itemState) const
     p.iconBox = m_iconBox;
     p.iconAlign = m_iconAlign;
     p.textFormat = m_textFormat;
-    p.imgNormal = &m_imgNormal;
-    p.imgPressed = &m_imgPressed;
-    p.imgDisabled = &m_imgDisabled;
-    p.imgHover = &m_imgHover;
-    p.imgFocusH = &m_imgFocusH;
-    p.imgFocusV = &m_imgFocusV;
+    p.pictures = m_pictures;
     return p;
 }
 

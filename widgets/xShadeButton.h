@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "dib_image.h"
+#include "shade_styles.h"
 
 // Style, text-format and draw-state bits as the dialog templates and the drawing code
 // use them. The values are those of the template format and must not change.
@@ -115,6 +115,13 @@ struct ButtonColours {
     static ButtonColours FromPalette(const QPalette& palette);
 };
 
+// The shade images as a paint draws them, converted once when they are built rather than
+// at every paint. An absent one is skipped or replaced by the face colour; a present one
+// without pixels draws nothing.
+struct ShadePictures {
+    std::optional<QImage> normal, pressed, disabled, hover, focusH, focusV;
+};
+
 // Everything one paint of a button depends on, gathered by CxShadeButton::PaintInput.
 struct ShadeButtonPaint {
     int width = 0;
@@ -134,14 +141,7 @@ struct ShadeButtonPaint {
     ButtonRect iconBox;
     quint32 iconAlign = btn::BS_CENTER;
     quint32 textFormat = btn::DT_CENTER;
-    // Background and focus-line images of the button (valid while it lives); an empty
-    // one is skipped or replaced by the face colour.
-    const CDibImage* imgNormal = nullptr;
-    const CDibImage* imgPressed = nullptr;
-    const CDibImage* imgDisabled = nullptr;
-    const CDibImage* imgHover = nullptr;
-    const CDibImage* imgFocusH = nullptr;
-    const CDibImage* imgFocusV = nullptr;
+    ShadePictures pictures;  // background and focus-line images
 };
 
 // Paints one button completely into a new image of its size (Format_RGB32).
@@ -225,12 +225,8 @@ public:
     const ButtonIcon& IconNormal() const { return m_iconNormal; }
     const ButtonIcon& IconPressed() const { return m_iconPressed; }
     const ButtonIcon& IconHover() const { return m_iconHover; }
-    const CDibImage& ImageNormal() const { return m_imgNormal; }
-    const CDibImage& ImagePressed() const { return m_imgPressed; }
-    const CDibImage& ImageDisabled() const { return m_imgDisabled; }
-    const CDibImage& ImageHover() const { return m_imgHover; }
-    const CDibImage& ImageFocusH() const { return m_imgFocusH; }
-    const CDibImage& ImageFocusV() const { return m_imgFocusV; }
+    // The six images of the last BuildShadeImages; invalid before it.
+    const ShadeImages& Shades() const { return m_shades; }
 
 protected:
     bool event(QEvent* e) override;
@@ -260,12 +256,8 @@ private:
     bool m_checked = false;
     bool m_pushLike = true;
     int m_kind = kPush;
-    CDibImage m_imgNormal;
-    CDibImage m_imgPressed;
-    CDibImage m_imgDisabled;
-    CDibImage m_imgHover;
-    CDibImage m_imgFocusH;
-    CDibImage m_imgFocusV;
+    ShadeImages m_shades;
+    ShadePictures m_pictures;  // m_shades as the paint draws them
     bool m_hovering = false;
     bool m_tipCreated = false;  // the first SetTipTexts switches the tip on
     qint16 m_margin = 4;

@@ -2,7 +2,6 @@
 // Order in the pressed and normal states: background, icon, frame, focus lines, text.
 #include "xShadeButton.h"
 
-
 #include <QPainter>
 #include <QPalette>
 
@@ -58,11 +57,11 @@ void DrawSunkenEdge(QPainter& p, ButtonRect r, const ButtonColours& c)
     Draw3dRect(p, r, c.darkShadow, c.light3d);
 }
 
-// 1:1 with its top-left corner at (x, y); an empty image draws nothing.
-void DrawImage(QPainter& p, const CDibImage* image, int x, int y)
+// 1:1 with its top-left corner at (x, y); an absent or empty image draws nothing.
+void DrawImage(QPainter& p, const std::optional<QImage>& image, int x, int y)
 {
-    if (image)
-        image->Draw(p, x, y);
+    if (image && !image->isNull())
+        p.drawImage(QPoint(x, y), *image);
 }
 
 void DrawIcon(QPainter& p, const ButtonIcon& icon, const ButtonRect& box)
@@ -138,8 +137,8 @@ void DrawText(QPainter& p, const QString& text, const ButtonRect& r, quint32 for
 
 void PaintDisabled(QPainter& p, const ShadeButtonPaint& s, ButtonRect r, ButtonRect t)
 {
-    if (s.imgDisabled && s.imgDisabled->IsValid())
-        DrawImage(p, s.imgDisabled, 0, 0);
+    if (s.pictures.disabled)
+        DrawImage(p, s.pictures.disabled, 0, 0);
     else
         p.fillRect(ToQRect(r), s.colours.face);
     if (s.iconNormal)
@@ -157,10 +156,10 @@ void PaintFocusAndText(QPainter& p, const ShadeButtonPaint& s, ButtonRect r, con
     if ((s.itemState & ODS_FOCUS) && s.margin > 0) {
         r.Inflate(-s.margin);
         // The bottom and right lines lie on the r.bottom row and the r.right column.
-        DrawImage(p, s.imgFocusH, r.left + 1, r.top);
-        DrawImage(p, s.imgFocusH, r.left + 1, r.bottom);
-        DrawImage(p, s.imgFocusV, r.left, r.top + 1);
-        DrawImage(p, s.imgFocusV, r.right, r.top + 1);
+        DrawImage(p, s.pictures.focusH, r.left + 1, r.top);
+        DrawImage(p, s.pictures.focusH, r.left + 1, r.bottom);
+        DrawImage(p, s.pictures.focusV, r.left, r.top + 1);
+        DrawImage(p, s.pictures.focusV, r.right, r.top + 1);
     }
     DrawText(p, s.text, t, s.textFormat, s.textColour);
 }
@@ -168,8 +167,8 @@ void PaintFocusAndText(QPainter& p, const ShadeButtonPaint& s, ButtonRect r, con
 void PaintPressed(QPainter& p, const ShadeButtonPaint& s, ButtonRect r, ButtonRect t)
 {
     // With frames on, the background sits one pixel right and down, like the icon.
-    if (s.imgPressed && s.imgPressed->IsValid())
-        DrawImage(p, s.imgPressed, s.frame, s.frame);
+    if (s.pictures.pressed)
+        DrawImage(p, s.pictures.pressed, s.frame, s.frame);
     else
         p.fillRect(ToQRect(r), s.colours.face);
     if (s.iconPressed) {
@@ -192,11 +191,11 @@ void PaintPressed(QPainter& p, const ShadeButtonPaint& s, ButtonRect r, ButtonRe
 void PaintNormal(QPainter& p, const ShadeButtonPaint& s, ButtonRect r, const ButtonRect& t)
 {
     // A hover image is used only together with a normal one.
-    if (s.imgNormal && s.imgNormal->IsValid()) {
-        if (s.hovering && s.imgHover && s.imgHover->IsValid())
-            DrawImage(p, s.imgHover, 0, 0);
+    if (s.pictures.normal) {
+        if (s.hovering && s.pictures.hover)
+            DrawImage(p, s.pictures.hover, 0, 0);
         else
-            DrawImage(p, s.imgNormal, 0, 0);
+            DrawImage(p, s.pictures.normal, 0, 0);
     } else {
         p.fillRect(ToQRect(r), s.colours.face);
     }

@@ -260,7 +260,7 @@ TEST_F(PaintTest, CheckedCheckBoxPlacesImageAndIconByItsFrameSetting)
         b->BuildShadeImages(SHADE_HGRADIENT, 0, 50, 0, Qt::black);
         b->SetCheck(1);
         const QImage image = b->DrawButton(0);
-        const CDibImage& pressed = b->ImagePressed();
+        const CDibImage& pressed = b->Shades().pressed;
         for (int x = row.firstX; x <= row.lastX; ++x)
             ASSERT_EQ(image.pixel(x, 24), 0xFF000000u | pressed.GetPixelColor(x - row.shift, 24 - row.shift))
                 << "column " << x;
