@@ -237,8 +237,7 @@ void ShadeStreaks(const Surface& s, ShadeRandom& random, int grain, int lo, int 
     if (W <= 0 || H <= 0 || W > 32767 || H > 32767)
         return;  // the stroke positions divide by 32767 / W and 32767 / H
 
-    for (int r = 0; r < H; ++r)
-        std::memset(s.Row(r), 0, std::size_t(W));
+    // The strokes go onto index 0: the image is still as Create left it, all zero bytes.
     const Divider byWidth(32767 / W), byHeight(32767 / H), bySide(32767 / std::min(W, H)),
         byValue(32767 / 40);
     const std::ptrdiff_t step = std::ptrdiff_t(s.stride) + 1;
