@@ -67,20 +67,17 @@ FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos) const noexcept
     Probe first;
     if (IsViscaHeader(b[0])) {
         first.protocol = LineProtocol::Visca;
-        // Message bytes stay below 80; any other byte with the high bit set ends the candidate,
-        // and so does reaching the longest frame without a terminator.
-        for (std::size_t i = 1; i < kViscaMaxSize; ++i) {
-            if (i >= avail) {
-                first.status = Status::NeedMore;
-                break;
-            }
-            if (b[i] == kViscaTerminator) {
-                first.status = i + 1 >= kViscaMinSize ? Status::Valid : Status::NoMatch;
-                first.size = i + 1;
-                break;
-            }
-            if (b[i] & 0x80)
-                break;
+        // Message bytes stay below 80; the first byte with the high bit set must be the
+        // terminator, within the longest frame.
+        const std::size_t end = std::min(avail, kViscaMaxSize);
+        std::size_t i = 1;
+        while (i < end && !(b[i] & 0x80))
+            ++i;
+        if (i == end) {
+            first.status = avail < kViscaMaxSize ? Status::NeedMore : Status::NoMatch;
+        } else if (b[i] == kViscaTerminator && i + 1 >= kViscaMinSize) {
+            first.status = Status::Valid;
+            first.size = i + 1;
         }
     } else if (b[0] == kPelcoDSync) {
         first.protocol = LineProtocol::PelcoD;
