@@ -1,10 +1,12 @@
 #include "command_tables.h"
 
+#include "control_ids.h"
+
 #include <algorithm>
 
 namespace {
 
-// Stop texts shared by the pad (1000-1003, 1015-1018) and by the zoom buttons (1023, 1024).
+// Stop texts shared by the pad (its eight direction buttons) and by the two zoom buttons.
 constexpr ProtocolTexts kPadStop{"81 01 06 01 18 17 03 03 FF", "FF 01 00 00 00 00 01",
                                  "A0 01 00 00 00 00 AF 01"};
 constexpr ProtocolTexts kZoomStop{"81 01 04 07 00 FF", "FF 01 00 00 00 00 01",
@@ -15,34 +17,34 @@ constexpr const char* kPelcoDShared = "FF 01 00 40 00 00 41";
 constexpr const char* kPelcoPShared = "A0 01 00 20 00 00 AF 21";
 
 constexpr PressReleaseCommand kPressRelease[] = {
-    {1000, {"81 01 06 01 18 17 01 03 FF", "FF 01 00 04 FF 00 04", "A0 01 00 04 10 00 AF 15"}, kPadStop},
-    {1001, {"81 01 06 01 18 17 02 03 FF", "FF 01 00 02 FF 00 02", "A0 01 00 02 10 00 AF 13"}, kPadStop},
-    {1002, {"81 01 06 01 18 17 03 01 FF", "FF 01 00 08 00 FF 08", "A0 01 00 08 00 30 AF 39"}, kPadStop},
-    {1003, {"81 01 06 01 18 17 03 02 FF", "FF 01 00 10 00 FF 10", "A0 01 00 10 00 30 AF 21"}, kPadStop},
-    {1015, {"81 01 06 01 18 17 01 01 FF", kPelcoDShared, kPelcoPShared}, kPadStop},
-    {1016, {"81 01 06 01 18 17 02 01 FF", kPelcoDShared, kPelcoPShared}, kPadStop},
-    {1017, {"81 01 06 01 18 17 01 02 FF", kPelcoDShared, kPelcoPShared}, kPadStop},
-    {1018, {"81 01 06 01 18 17 02 02 FF", kPelcoDShared, kPelcoPShared}, kPadStop},
-    {1023, {"81 01 04 07 02 FF", kPelcoDShared, kPelcoPShared}, kZoomStop},
-    {1024, {"81 01 04 07 03 FF", "FF 01 00 20 00 00 21", "A0 01 00 40 00 00 AF 41"}, kZoomStop},
+    {Ctl::Left, {"81 01 06 01 18 17 01 03 FF", "FF 01 00 04 FF 00 04", "A0 01 00 04 10 00 AF 15"}, kPadStop},
+    {Ctl::Right, {"81 01 06 01 18 17 02 03 FF", "FF 01 00 02 FF 00 02", "A0 01 00 02 10 00 AF 13"}, kPadStop},
+    {Ctl::Up, {"81 01 06 01 18 17 03 01 FF", "FF 01 00 08 00 FF 08", "A0 01 00 08 00 30 AF 39"}, kPadStop},
+    {Ctl::Down, {"81 01 06 01 18 17 03 02 FF", "FF 01 00 10 00 FF 10", "A0 01 00 10 00 30 AF 21"}, kPadStop},
+    {Ctl::UpLeft, {"81 01 06 01 18 17 01 01 FF", kPelcoDShared, kPelcoPShared}, kPadStop},
+    {Ctl::UpRight, {"81 01 06 01 18 17 02 01 FF", kPelcoDShared, kPelcoPShared}, kPadStop},
+    {Ctl::DownLeft, {"81 01 06 01 18 17 01 02 FF", kPelcoDShared, kPelcoPShared}, kPadStop},
+    {Ctl::DownRight, {"81 01 06 01 18 17 02 02 FF", kPelcoDShared, kPelcoPShared}, kPadStop},
+    {Ctl::ZoomMinus, {"81 01 04 07 02 FF", kPelcoDShared, kPelcoPShared}, kZoomStop},
+    {Ctl::ZoomPlus, {"81 01 04 07 03 FF", "FF 01 00 20 00 00 21", "A0 01 00 40 00 00 AF 41"}, kZoomStop},
 };
 
 constexpr SingleCommand kSingle[] = {
-    {1039, {"81 01 04 38 02 FF", kPelcoDShared, kPelcoPShared}}, // manual focus
-    {1038, {"81 01 04 38 03 FF", kPelcoDShared, kPelcoPShared}}, // auto focus
-    {1026, {"81 01 06 05 FF", kPelcoDShared, kPelcoPShared}},    // reset
-    {1028, {"81 01 06 04 FF", kPelcoDShared, kPelcoPShared}},    // origin
-    {1025, {"81 01 06 04 FF", kPelcoDShared, kPelcoPShared}},    // cruise: the same text as origin
-    {1027, {"81 01 04 66 05 FF", kPelcoDShared, kPelcoPShared}}, // flip
+    {Ctl::ManualFocus, {"81 01 04 38 02 FF", kPelcoDShared, kPelcoPShared}}, // manual focus
+    {Ctl::AutoFocus, {"81 01 04 38 03 FF", kPelcoDShared, kPelcoPShared}}, // auto focus
+    {Ctl::Reset, {"81 01 06 05 FF", kPelcoDShared, kPelcoPShared}},    // reset
+    {Ctl::Origin, {"81 01 06 04 FF", kPelcoDShared, kPelcoPShared}},    // origin
+    {Ctl::Cruise, {"81 01 06 04 FF", kPelcoDShared, kPelcoPShared}},    // cruise: the same text as origin
+    {Ctl::Flip, {"81 01 04 66 05 FF", kPelcoDShared, kPelcoPShared}}, // flip
 };
 
 constexpr ClickPairCommand kClickPairs[] = {
-    {1000, "81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"},
-    {1001, "81 01 06 01 18 17 02 03 FF", "81 01 06 01 18 17 03 03 FF"},
-    {1002, "81 01 06 01 18 17 03 01 FF", "81 01 06 01 18 17 03 03 FF"},
-    {1003, "81 01 06 01 18 17 03 02 FF", "81 01 06 01 18 17 03 03 FF"},
-    {1004, "81 01 04 08 02 FF", "81 01 04 08 00 FF"}, // focus minus
-    {1005, "81 01 04 08 03 FF", "81 01 04 08 00 FF"}, // focus plus
+    {Ctl::Left, "81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"},
+    {Ctl::Right, "81 01 06 01 18 17 02 03 FF", "81 01 06 01 18 17 03 03 FF"},
+    {Ctl::Up, "81 01 06 01 18 17 03 01 FF", "81 01 06 01 18 17 03 03 FF"},
+    {Ctl::Down, "81 01 06 01 18 17 03 02 FF", "81 01 06 01 18 17 03 03 FF"},
+    {Ctl::FocusMinus, "81 01 04 08 02 FF", "81 01 04 08 00 FF"}, // focus minus
+    {Ctl::FocusPlus, "81 01 04 08 03 FF", "81 01 04 08 00 FF"}, // focus plus
 };
 
 template <typename Row>

@@ -1,19 +1,21 @@
 #include "infrared_frames.h"
 
+#include "control_ids.h"
+
 #include <algorithm>
 
 namespace {
 
 // The n-th learning button carries the value of the n-th control button from the top.
 constexpr InfraredCommand kInfrared[] = {
-    {1029, 0x0001, 0x0002, "01 06 00 01 00 02 59 CB"}, // air conditioner on
-    {1032, 0x0001, 0x0001, "01 06 00 01 00 01 19 CA"}, // air conditioner off
-    {1034, 0x0001, 0x0003, "01 06 00 01 00 03 98 0B"}, // power, upper
-    {1036, 0x0001, 0x0004, "01 06 00 01 00 04 D9 C9"}, // power, lower
-    {1030, 0x0000, 0x0002, "01 06 00 00 00 02 08 0B"}, // learn 1
-    {1031, 0x0000, 0x0001, "01 06 00 00 00 01 48 0A"}, // learn 2
-    {1033, 0x0000, 0x0003, "01 06 00 00 00 03 C9 CB"}, // learn 3
-    {1035, 0x0000, 0x0004, "01 06 00 00 00 04 88 09"}, // learn 4
+    {Ctl::AirConOn, 0x0001, 0x0002, "01 06 00 01 00 02 59 CB"}, // air conditioner on
+    {Ctl::AirConOff, 0x0001, 0x0001, "01 06 00 01 00 01 19 CA"}, // air conditioner off
+    {Ctl::Power1, 0x0001, 0x0003, "01 06 00 01 00 03 98 0B"}, // power, upper
+    {Ctl::Power2, 0x0001, 0x0004, "01 06 00 01 00 04 D9 C9"}, // power, lower
+    {Ctl::Learn1, 0x0000, 0x0002, "01 06 00 00 00 02 08 0B"}, // learn 1
+    {Ctl::Learn2, 0x0000, 0x0001, "01 06 00 00 00 01 48 0A"}, // learn 2
+    {Ctl::Learn3, 0x0000, 0x0003, "01 06 00 00 00 03 C9 CB"}, // learn 3
+    {Ctl::Learn4, 0x0000, 0x0004, "01 06 00 00 00 04 88 09"}, // learn 4
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "serial_error.h"
 
 #include <charconv>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +25,11 @@ bool ParseInt(std::string_view s, int& out)
 
 [[noreturn]] void Reject(const std::string& text, const std::string& why)
 {
-    throw SerialError("The line settings \"" + text + "\" cannot be used: " + why);
+    SerialProblem p;
+    p.fault = SerialFault::BadLineSettings;
+    p.detail = text;
+    p.why = why;
+    throw SerialError(std::move(p));
 }
 
 } // namespace

@@ -55,25 +55,26 @@ bool DeviceDeniesAccess([[maybe_unused]] const std::string& device)
 #endif
 }
 
-std::string DescribeOpenFailure(const QSerialPort& port, const std::string& device)
+SerialProblem DescribeOpenFailure(const QSerialPort& port, const std::string& device)
 {
+    SerialProblem p;
+    p.line = device;
     switch (port.error()) {
     case QSerialPort::DeviceNotFoundError:
-        return device + ": no such device";
+        p.fault = SerialFault::NoSuchDevice;
+        break;
     case QSerialPort::PermissionError:
-        if (DeviceDeniesAccess(device)) {
-#ifdef __linux__
-            return device + ": permission denied (add your user to the dialout group)";
-#else
-            return device + ": permission denied";
-#endif
-        }
-        return device + ": busy: in use by another program";
+        p.fault = DeviceDeniesAccess(device) ? SerialFault::PermissionDenied : SerialFault::Busy;
+        break;
     case QSerialPort::UnsupportedOperationError:
-        return device + ": not a serial port, or it does not support the line settings";
+        p.fault = SerialFault::NotSerial;
+        break;
     default:
-        return device + ": cannot be opened (" + ToStd(port.errorString()) + ")";
+        p.fault = SerialFault::CannotOpen;
+        p.detail = ToStd(port.errorString());
+        break;
     }
+    return p;
 }
 
 } // namespace
@@ -88,7 +89,7 @@ CMSComm::~CMSComm() = default;
 void CMSComm::SetCommPort(short port)
 {
     if (port < 1 || port > 255)
-        throw SerialError("Port number " + std::to_string(port) + " does not exist: ports are numbered 1 to 255.");
+        throw SerialError({SerialFault::BadPortNumber, {}, {}, port, {}});
     m_commPort = port;
 }
 
@@ -114,7 +115,7 @@ void CMSComm::SetSettings(const std::string& text)
         const std::string why = ToStd(m_port->errorString());
         ApplyLineSettings(ParseLineSettings(m_settings));
         m_port->clearError();
-        throw SerialError(m_device + " does not accept the line settings \"" + text + "\" (" + why + ").");
+        throw SerialError({SerialFault::SettingsNotAccepted, m_device, text, 0, why});
     }
     m_settings = text;
 }
@@ -142,14 +143,14 @@ void CMSComm::SetPortOpen(bool open)
         return;
 
     m_device = DeviceForPort(m_commPort, m_settingsFile);
-    m_openError.clear();
+    m_openProblem = {};
     m_port->clearError();
     m_port->setPortName(QString::fromLocal8Bit(m_device.c_str()));
     ApplyLineSettings(ParseLineSettings(m_settings));
     // Write only: the link never reads, so no receive buffer fills up behind our back. Qt
     // opens exclusively (a lock file and, on POSIX, TIOCEXCL).
     if (!m_port->open(QIODevice::WriteOnly)) {
-        m_openError = DescribeOpenFailure(*m_port, m_device);
+        m_openProblem = DescribeOpenFailure(*m_port, m_device);
         m_port->clearError();
     }
 }
@@ -161,7 +162,12 @@ bool CMSComm::GetPortOpen() const
 
 std::string CMSComm::GetOpenError() const
 {
-    return m_openError;
+    return EnglishText(m_openProblem);
+}
+
+const SerialProblem& CMSComm::GetOpenProblem() const
+{
+    return m_openProblem;
 }
 
 std::string CMSComm::GetDevice() const
@@ -172,7 +178,7 @@ std::string CMSComm::GetDevice() const
 void CMSComm::SetOutBufferCount(short count)
 {
     if (count != 0)
-        throw SerialError("The transmit buffer can only be emptied (count 0), not set to " + std::to_string(count) + ".");
+        throw SerialError({SerialFault::BadOutBufferCount, {}, {}, count, {}});
     if (m_port->isOpen()) {
         m_port->clear(QSerialPort::Output);
         m_port->clearError();
@@ -182,7 +188,7 @@ void CMSComm::SetOutBufferCount(short count)
 void CMSComm::SetOutput(const CommandFrame& frame)
 {
     if (!m_port->isOpen())
-        throw SerialError("Cannot send: the serial port is not open.");
+        throw SerialError({SerialFault::NotOpen, m_device, {}, 0, {}});
     if (frame.empty())
         return;
 
@@ -202,24 +208,25 @@ void CMSComm::SetOutput(const CommandFrame& frame)
     if (handedOver)
         return;
 
-    std::string why;
+    SerialProblem why{SerialFault::WriteFailed, m_device, {}, 0, {}};
     switch (m_port->error()) {
     case QSerialPort::NoError:
     case QSerialPort::TimeoutError:
-        why = "the device takes no data (nothing accepted within "
-            + std::to_string(kHandOverTimeoutMs) + " ms)";
+        why.fault = SerialFault::NotTaken;
+        why.value = kHandOverTimeoutMs;
         break;
     case QSerialPort::ResourceError:
-        why = "the device was removed or is not responding (" + ToStd(m_port->errorString()) + ")";
+        why.fault = SerialFault::DeviceRemoved;
+        why.detail = ToStd(m_port->errorString());
         break;
     default:
-        why = ToStd(m_port->errorString());
+        why.detail = ToStd(m_port->errorString());
         break;
     }
     // Drop what was not taken, so that the next frame does not go out behind stale bytes.
     m_port->clear(QSerialPort::Output);
     m_port->clearError();
-    throw SerialError("Writing to " + m_device + " failed: " + why + ".");
+    throw SerialError(std::move(why));
 }
 
 void CMSComm::SetSettingsFile(std::string path)

@@ -11,6 +11,7 @@
 // QCoreApplication (the program's QApplication) must exist while the port is open.
 
 #include "hex_command.h"
+#include "serial_error.h"
 
 #include <memory>
 #include <string>
@@ -53,8 +54,9 @@ public:
     void SetPortOpen(bool open);
     bool GetPortOpen() const;
 
-    // Why the last open failed, for the operator, e.g. "/dev/ttyS2: no such device". Empty
-    // after a successful open.
+    // Why the last open failed, as data (fault None after a successful open), and in English,
+    // e.g. "/dev/ttyS2: no such device" (empty after a successful open).
+    const SerialProblem& GetOpenProblem() const;
     std::string GetOpenError() const;
     // The device the last open tried, e.g. "/dev/ttyUSB0".
     std::string GetDevice() const;
@@ -81,5 +83,5 @@ private:
     std::string m_settings = "9600,n,8,1";
     std::string m_settingsFile = ".//system.ini";
     std::string m_device;
-    std::string m_openError;
+    SerialProblem m_openProblem;
 };

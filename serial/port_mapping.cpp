@@ -5,7 +5,7 @@
 std::string DeviceForPort(int port, const std::string& settingsPath)
 {
     const std::string key = "COM" + std::to_string(port);
-    std::string device = GetProfileString(settingsPath, "ports", key, "");
+    std::string device = ReadProfileValue(settingsPath, "ports", key, "");
     if (!device.empty())
         return device;
 #ifdef _WIN32

@@ -1,7 +1,52 @@
 #include "serial_error.h"
 
-SerialError::SerialError(std::string message)
-    : m_message(std::move(message))
+#include <utility>
+
+std::string EnglishText(const SerialProblem& p)
+{
+    const std::string& line = p.line;
+    switch (p.fault) {
+    case SerialFault::None:
+        return {};
+    case SerialFault::NoSuchDevice:
+        return line + ": no such device";
+    case SerialFault::PermissionDenied:
+#ifdef __linux__
+        return line + ": permission denied (add your user to the dialout group)";
+#else
+        return line + ": permission denied";
+#endif
+    case SerialFault::Busy:
+        return line + ": busy: in use by another program";
+    case SerialFault::NotSerial:
+        return line + ": not a serial port, or it does not support the line settings";
+    case SerialFault::CannotOpen:
+        return line + ": cannot be opened (" + p.detail + ")";
+    case SerialFault::NotOpen:
+        return "Cannot send: the serial port is not open.";
+    case SerialFault::DeviceRemoved:
+        return "Writing to " + line + " failed: the device was removed or is not responding ("
+            + p.detail + ").";
+    case SerialFault::NotTaken:
+        return "Writing to " + line + " failed: the device takes no data (nothing accepted within "
+            + std::to_string(p.value) + " ms).";
+    case SerialFault::WriteFailed:
+        return "Writing to " + line + " failed: " + p.detail + ".";
+    case SerialFault::BadLineSettings:
+        return "The line settings \"" + p.detail + "\" cannot be used: " + p.why;
+    case SerialFault::SettingsNotAccepted:
+        return line + " does not accept the line settings \"" + p.detail + "\" (" + p.why + ").";
+    case SerialFault::BadPortNumber:
+        return "Port number " + std::to_string(p.value) + " does not exist: ports are numbered 1 to 255.";
+    case SerialFault::BadOutBufferCount:
+        return "The transmit buffer can only be emptied (count 0), not set to " + std::to_string(p.value) + ".";
+    }
+    return {};
+}
+
+SerialError::SerialError(SerialProblem problem)
+    : m_problem(std::move(problem))
+    , m_message(EnglishText(m_problem))
 {
 }
 

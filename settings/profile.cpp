@@ -189,7 +189,7 @@ bool IsReadOnly(const fs::path& file)
 
 // Writes `data` to a fresh file next to `target` and renames it over `target`. On any failure
 // the temporary file is removed and `target` is left as it was.
-bool ReplaceFile(const fs::path& target, std::string_view data, bool keepPermissionsOf)
+bool ReplaceFileContents(const fs::path& target, std::string_view data, bool keepPermissionsOf)
 {
     std::random_device rd;
     std::FILE* f = nullptr;
@@ -227,7 +227,7 @@ bool ReplaceFile(const fs::path& target, std::string_view data, bool keepPermiss
 
 } // namespace
 
-std::string GetProfileString(const std::string& path, const std::string& section,
+std::string ReadProfileValue(const std::string& path, const std::string& section,
                              const std::string& key, const std::string& def)
 {
     std::string text;
@@ -242,7 +242,7 @@ std::string GetProfileString(const std::string& path, const std::string& section
     return CutToBuffer(value);
 }
 
-bool WriteProfileString(const std::string& path, const std::string& section,
+bool WriteProfileValue(const std::string& path, const std::string& section,
                         const std::string& key, const std::string& value)
 {
     const std::string_view sectionName = Trim(section);
@@ -290,5 +290,5 @@ bool WriteProfileString(const std::string& path, const std::string& section,
     }
     if (exists && updated == text)
         return true;
-    return ReplaceFile(target, updated, exists);
+    return ReplaceFileContents(target, updated, exists);
 }

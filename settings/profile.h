@@ -20,7 +20,7 @@ inline constexpr std::size_t kProfileValueBuffer = 260;
 // The value of `key` in `section` of the file at `path`, or `def` when the file, the section
 // or the key is missing, or the file cannot be read (a folder, no access). Never throws for a
 // bad file; both results are cut to kProfileValueBuffer - 1 bytes.
-std::string GetProfileString(const std::string& path, const std::string& section,
+std::string ReadProfileValue(const std::string& path, const std::string& section,
                              const std::string& key, const std::string& def);
 
 // Sets `key` in `section` to `value`: an existing key's value is replaced on its own line, a
@@ -33,5 +33,5 @@ std::string GetProfileString(const std::string& path, const std::string& section
 // intact, when the write failed: the file or folder is read-only, the file exists but cannot
 // be read, the disk is full, or a name or value holds a line break ('\r', '\n'), a section name
 // holds ']' or a key holds '='.
-bool WriteProfileString(const std::string& path, const std::string& section,
+bool WriteProfileValue(const std::string& path, const std::string& section,
                         const std::string& key, const std::string& value);

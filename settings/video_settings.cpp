@@ -35,27 +35,27 @@ int PortNumberFromText(const std::string& text)
 
 void LoadVideoSettings(VideoSettings& s, const std::string& path)
 {
-    s.protocolText = GetProfileString(path, kSection, kProtocolKey, "NOSELECT");
+    s.protocolText = ReadProfileValue(path, kSection, kProtocolKey, "NOSELECT");
     if (const ProtocolSelection sel = ProtocolFromText(s.protocolText); IsKnownProtocol(sel))
         s.selection = sel;
 
-    s.portText = GetProfileString(path, kSection, kPortKey, "COM3");
+    s.portText = ReadProfileValue(path, kSection, kPortKey, "COM3");
     if (const int n = PortNumberFromText(s.portText); n != 0)
         s.portNumber = n;
 
-    s.baudText = GetProfileString(path, kSection, kBaudKey, "9600");
+    s.baudText = ReadProfileValue(path, kSection, kBaudKey, "9600");
 }
 
 void SaveProtocol(VideoSettings& s, const std::string& text, const std::string& path)
 {
-    WriteProfileString(path, kSection, kProtocolKey, text);
+    WriteProfileValue(path, kSection, kProtocolKey, text);
     s.protocolText = text;
     s.selection = ProtocolFromText(text);
 }
 
 void SavePort(VideoSettings& s, const std::string& text, const std::string& path)
 {
-    WriteProfileString(path, kSection, kPortKey, text);
+    WriteProfileValue(path, kSection, kPortKey, text);
     s.portText = text;
     if (const int n = PortNumberFromText(text); n != 0)
         s.portNumber = n;
@@ -63,6 +63,6 @@ void SavePort(VideoSettings& s, const std::string& text, const std::string& path
 
 void SaveBaud(VideoSettings& s, const std::string& text, const std::string& path)
 {
-    WriteProfileString(path, kSection, kBaudKey, text);
+    WriteProfileValue(path, kSection, kBaudKey, text);
     s.baudText = text;
 }

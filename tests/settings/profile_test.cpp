@@ -35,7 +35,7 @@ TEST_P(ProfileRead, ValueOrDefault)
     ScratchDir dir;
     const std::string path = dir.file("system.ini");
     WriteText(path, c.file);
-    EXPECT_EQ(GetProfileString(path, c.section, c.key, "DEF"), c.expected);
+    EXPECT_EQ(ReadProfileValue(path, c.section, c.key, "DEF"), c.expected);
 }
 
 const std::string k300(300, 'x');
@@ -70,18 +70,18 @@ TEST(ProfileReadBadFiles, DefaultsWithoutCrash)
 {
     ScratchDir dir;
     const std::string def(300, 'd');
-    EXPECT_EQ(GetProfileString(dir.file("missing.ini"), "a", "k", "COM3"), "COM3");
-    EXPECT_EQ(GetProfileString(dir.file("missing.ini"), "a", "k", def), def.substr(0, 259));
+    EXPECT_EQ(ReadProfileValue(dir.file("missing.ini"), "a", "k", "COM3"), "COM3");
+    EXPECT_EQ(ReadProfileValue(dir.file("missing.ini"), "a", "k", def), def.substr(0, 259));
 
     fs::create_directory(dir.path() / "folder.ini");
-    EXPECT_EQ(GetProfileString(dir.file("folder.ini"), "a", "k", "COM3"), "COM3");
+    EXPECT_EQ(ReadProfileValue(dir.file("folder.ini"), "a", "k", "COM3"), "COM3");
 
     // A 1 MiB line without a line ending, then the key: the key is still found after it.
     const std::string path = dir.file("long.ini");
     WriteText(path, "[a]\n" + std::string(1 << 20, 'z') + "\nk=v\n");
-    EXPECT_EQ(GetProfileString(path, "a", "k", "DEF"), "v");
+    EXPECT_EQ(ReadProfileValue(path, "a", "k", "DEF"), "v");
     WriteText(path, "[a]\nk=" + std::string(1 << 20, 'z'));
-    EXPECT_EQ(GetProfileString(path, "a", "k", "DEF"), std::string(259, 'z'));
+    EXPECT_EQ(ReadProfileValue(path, "a", "k", "DEF"), std::string(259, 'z'));
 }
 
 TEST(ProfileReadBadFiles, UnreadableFileGivesDefault)
@@ -91,7 +91,7 @@ TEST(ProfileReadBadFiles, UnreadableFileGivesDefault)
     WriteText(path, "[a]\nk=v\n");
     ::chmod(path.c_str(), 0);
     ::chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(RunUnprivileged([&] { return GetProfileString(path, "a", "k", "DEF") == "DEF" ? 0 : 1; }), 0);
+    EXPECT_EQ(RunUnprivileged([&] { return ReadProfileValue(path, "a", "k", "DEF") == "DEF" ? 0 : 1; }), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -116,9 +116,9 @@ TEST_P(ProfileWrite, FileTextAfterwards)
     const std::string path = dir.file("system.ini");
     if (c.before)
         WriteText(path, *c.before);
-    ASSERT_TRUE(WriteProfileString(path, c.section, c.key, c.value));
+    ASSERT_TRUE(WriteProfileValue(path, c.section, c.key, c.value));
     EXPECT_EQ(ReadText(path), c.after);
-    EXPECT_EQ(GetProfileString(path, c.section, c.key, "DEF"), c.value);
+    EXPECT_EQ(ReadProfileValue(path, c.section, c.key, "DEF"), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ProfileWrite, ::testing::Values(
@@ -162,7 +162,7 @@ TEST(ProfileAtomicWrite, ReplacesByRenameAndLeavesNoTemporaryFile)
     ::chmod(path.c_str(), 0640);
     fs::create_hard_link(path, dir.path() / "old.ini");
 
-    ASSERT_TRUE(WriteProfileString(path, "videoparam", "ytxy", "PELCO-D"));
+    ASSERT_TRUE(WriteProfileValue(path, "videoparam", "ytxy", "PELCO-D"));
     EXPECT_EQ(ReadText(path), "[videoparam]\nytxy=PELCO-D\n");
     EXPECT_EQ(ReadText(dir.file("old.ini")), "[videoparam]\nytxy=VISCA\n");
     EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
@@ -179,7 +179,7 @@ TEST(ProfileAtomicWrite, WritesThroughSymbolicLink)
     ScratchDir dir;
     WriteText(dir.file("real.ini"), "[a]\nk=1\n");
     fs::create_symlink("real.ini", dir.path() / "system.ini");
-    ASSERT_TRUE(WriteProfileString(dir.file("system.ini"), "a", "k", "2"));
+    ASSERT_TRUE(WriteProfileValue(dir.file("system.ini"), "a", "k", "2"));
     EXPECT_TRUE(fs::is_symlink(dir.path() / "system.ini"));
     EXPECT_EQ(ReadText(dir.file("real.ini")), "[a]\nk=2\n");
 }
@@ -192,33 +192,33 @@ TEST(ProfileFailedWrite, LeavesOldFileIntact)
     const std::string path = dir.file("system.ini");
     WriteText(path, original);
 
-    EXPECT_FALSE(WriteProfileString(path, "videoparam", "ytxy", "two\nlines"));
-    EXPECT_FALSE(WriteProfileString(path, "videoparam", "yt=xy", "v"));
-    EXPECT_FALSE(WriteProfileString(path, "video]param", "ytxy", "v"));
-    EXPECT_FALSE(WriteProfileString(path, "videoparam", "", "v"));
+    EXPECT_FALSE(WriteProfileValue(path, "videoparam", "ytxy", "two\nlines"));
+    EXPECT_FALSE(WriteProfileValue(path, "videoparam", "yt=xy", "v"));
+    EXPECT_FALSE(WriteProfileValue(path, "video]param", "ytxy", "v"));
+    EXPECT_FALSE(WriteProfileValue(path, "videoparam", "", "v"));
     EXPECT_EQ(ReadText(path), original);
 
     ::chmod(path.c_str(), 0444);
-    EXPECT_FALSE(WriteProfileString(path, "videoparam", "ytxy", "PELCO-D"));
+    EXPECT_FALSE(WriteProfileValue(path, "videoparam", "ytxy", "PELCO-D"));
     EXPECT_EQ(ReadText(path), original);
     ::chmod(path.c_str(), 0644);
 
     // A read-only folder: no temporary file can be made next to the file.
     ::chmod(dir.path().c_str(), 0555);
-    EXPECT_EQ(RunUnprivileged([&] { return WriteProfileString(path, "videoparam", "ytxy", "PELCO-D") ? 1 : 0; }), 0);
+    EXPECT_EQ(RunUnprivileged([&] { return WriteProfileValue(path, "videoparam", "ytxy", "PELCO-D") ? 1 : 0; }), 0);
     ::chmod(dir.path().c_str(), 0755);
     EXPECT_EQ(ReadText(path), original);
 
     // A file that exists but cannot be read is not overwritten with a one-key file.
     ::chmod(path.c_str(), 0200);
-    EXPECT_EQ(RunUnprivileged([&] { return WriteProfileString(path, "videoparam", "baud", "2400") ? 1 : 0; }), 0);
+    EXPECT_EQ(RunUnprivileged([&] { return WriteProfileValue(path, "videoparam", "baud", "2400") ? 1 : 0; }), 0);
     ::chmod(path.c_str(), 0644);
     EXPECT_EQ(ReadText(path), original);
 
     fs::create_directory(dir.path() / "folder.ini");
-    EXPECT_FALSE(WriteProfileString(dir.file("folder.ini"), "videoparam", "ytxy", "VISCA"));
+    EXPECT_FALSE(WriteProfileValue(dir.file("folder.ini"), "videoparam", "ytxy", "VISCA"));
     EXPECT_TRUE(fs::is_directory(dir.path() / "folder.ini"));
-    EXPECT_FALSE(WriteProfileString(dir.file("no/such/folder.ini"), "videoparam", "ytxy", "VISCA"));
+    EXPECT_FALSE(WriteProfileValue(dir.file("no/such/folder.ini"), "videoparam", "ytxy", "VISCA"));
 
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path()))
@@ -239,7 +239,7 @@ TEST(ProfileFailedWrite, NoRoomLeavesOldFileIntact)
         const rlimit limit{16, 16};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return 2;
-        return WriteProfileString(path, "videoparam", "baud", "115200") ? 1 : 0;
+        return WriteProfileValue(path, "videoparam", "baud", "115200") ? 1 : 0;
     }, false);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadText(path), original);

@@ -98,7 +98,7 @@ TEST(SaveProtocol, FlagsFollowEveryPick)
         SaveProtocol(s, pick.text, path);
         EXPECT_EQ(s.selection, pick.selection) << pick.text;
         EXPECT_EQ(s.protocolText, pick.text);
-        EXPECT_EQ(GetProfileString(path, "videoparam", "ytxy", "DEF"), pick.text);
+        EXPECT_EQ(ReadProfileValue(path, "videoparam", "ytxy", "DEF"), pick.text);
     }
     EXPECT_EQ(ReadText(path), "[videoparam]\nytxy=\n");
 }
