@@ -22,6 +22,22 @@ std::string EnglishText(const SerialProblem& p)
         return line + ": not a serial port, or it does not support the line settings";
     case SerialFault::CannotOpen:
         return line + ": cannot be opened (" + p.detail + ")";
+    case SerialFault::BadLineAddress:
+        return line + ": not a device path or a line address (" + p.detail + ")";
+    case SerialFault::ConnectionRefused:
+        return line + ": connection refused";
+    case SerialFault::HostNotFound:
+        return line + ": host not found";
+    case SerialFault::NoAnswer:
+        return line + ": no answer within " + std::to_string(p.value) + " s";
+    case SerialFault::SettingsRefused:
+        return line + ": the server does not let the line settings be set";
+    case SerialFault::ConnectionClosed:
+        return "Writing to " + line + " failed: the far end closed the connection.";
+    case SerialFault::PortUnreachable:
+        return "Writing to " + line + " failed: the far end answered \"port unreachable\".";
+    case SerialFault::NotViscaMessages:
+        return "Cannot send to " + line + ": this line carries VISCA messages only (8x ... FF); nothing was sent.";
     case SerialFault::NotOpen:
         return "Cannot send: the serial port is not open.";
     case SerialFault::DeviceRemoved:

@@ -15,11 +15,20 @@ enum class SerialFault {
     Busy,              // another program holds the device
     NotSerial,         // not a serial port, or it refuses the line settings
     CannotOpen,        // any other open failure; detail holds the system's text
+    BadLineAddress,    // a [ports] value that is neither a device path nor a line URL we know;
+                       // line: the value, detail: what is wrong with it, in English
+    ConnectionRefused, // network line: nothing listens at that address and port
+    HostNotFound,      // network line: the host name does not resolve
+    NoAnswer,          // network line: no answer within the open time; value: seconds
+    SettingsRefused,   // RFC 2217 line: the server does not let the line settings be set
     // Sending.
     NotOpen,           // a send on a closed line
     DeviceRemoved,     // the device went away or stopped responding; detail: system's text
     NotTaken,          // nothing accepted within the hand-over time; value: milliseconds
     WriteFailed,       // any other write failure; detail holds the system's text
+    ConnectionClosed,  // network line: the far end closed the connection
+    PortUnreachable,   // UDP line: the far end answered "port unreachable"
+    NotViscaMessages,  // VISCA-over-IP line: the frame is not made of whole VISCA messages
     // Settings given to the line.
     BadLineSettings,       // detail: the settings text; value2 names why (see EnglishText)
     SettingsNotAccepted,   // the open device refused settings; detail: the settings text
