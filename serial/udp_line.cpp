@@ -1,7 +1,9 @@
 #include "udp_line.h"
 
+#include "datagram_send.h"
 #include "host_lookup.h"
 
+#include <QThread>
 #include <QUdpSocket>
 
 UdpLine::UdpLine(LineAddress address, bool keepInput)
@@ -70,7 +72,7 @@ void UdpLine::Keep(std::span<const std::uint8_t> data)
 }
 
 // Reads datagram by datagram: on a connected socket read() returns one datagram, 0 when none
-// waits, and -1 with ConnectionRefusedError once the peer's port was unreachable.
+// waits, and -1 once the peer's port was unreachable.
 bool UdpLine::ReadAvailable()
 {
     if (m_unreachable)
@@ -82,7 +84,8 @@ bool UdpLine::ReadAvailable()
             Received({reinterpret_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(n)});
             continue;
         }
-        if (n < 0 && m_socket->error() == QAbstractSocket::ConnectionRefusedError)
+        // Qt words the system's "connection refused" as a network error and closes the socket.
+        if (n < 0)
             m_unreachable = true;
         return !m_unreachable;
     }
@@ -104,18 +107,31 @@ void UdpLine::Lose()
 
 void UdpLine::Send(std::span<const std::uint8_t> datagram)
 {
-    const auto size = static_cast<qint64>(datagram.size());
-    if (m_socket->write(reinterpret_cast<const char*>(datagram.data()), size) == size)
-        return;
-    if (m_socket->error() == QAbstractSocket::ConnectionRefusedError) {
-        m_unreachable = true;
-        Lose();
+    std::string error;
+    const QDeadlineTimer deadline(kSendTimeoutMs);
+    for (;;) {
+        switch (SendDatagram(m_socket->socketDescriptor(), datagram, error)) {
+        case DatagramSent::Yes:
+            return;
+        case DatagramSent::Unreachable:
+            m_unreachable = true;
+            Lose();
+        case DatagramSent::Failed:
+            throw SerialError({SerialFault::WriteFailed, m_address.value, error, 0, {}});
+        case DatagramSent::TryAgain:
+            // The system's send buffer is full for a moment.
+            if (deadline.hasExpired())
+                throw SerialError({SerialFault::NotTaken, m_address.value, {}, kSendTimeoutMs, {}});
+            QThread::msleep(1);
+            break;
+        }
     }
-    throw SerialError({SerialFault::WriteFailed, m_address.value, m_socket->errorString().toLocal8Bit().toStdString(), 0, {}});
 }
 
 void UdpLine::Write(const CommandFrame& frame)
 {
+    if (m_unreachable)
+        Lose();
     // A "port unreachable" answer to an earlier datagram is seen here, before this one goes.
     if (!Pump(0))
         Lose();
