@@ -1,5 +1,7 @@
 #include "profile.h"
 
+#include "trim_blanks.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -19,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 #ifdef _WIN32
@@ -41,15 +42,6 @@ bool EqualNoCase(std::string_view a, std::string_view b)
         if (FoldAscii(a[i]) != FoldAscii(b[i]))
             return false;
     return true;
-}
-
-std::string_view Trim(std::string_view s)
-{
-    const auto first = s.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = s.find_last_not_of(kBlanks);
-    return s.substr(first, last - first + 1);
 }
 
 std::string CutToBuffer(std::string_view s)
@@ -107,7 +99,7 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
             --lineEnd;
         const std::size_t next = hasEol ? eol + 1 : eol;
         const std::string_view line = text.substr(pos, lineEnd - pos);
-        const std::string_view body = Trim(line);
+        const std::string_view body = TrimBlanks(line);
 
         if (!body.empty() && body.front() == '[') {
             if (state == Inside) {
@@ -115,7 +107,7 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
                 break;
             }
             const auto close = body.find(']');
-            const auto name = Trim(body.substr(1, close == std::string_view::npos ? close : close - 1));
+            const auto name = TrimBlanks(body.substr(1, close == std::string_view::npos ? close : close - 1));
             if (EqualNoCase(name, section)) {
                 state = Inside;
                 loc.sectionFound = true;
@@ -127,7 +119,7 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
             if (eq != std::string_view::npos) {
                 loc.insertAt = next;
                 loc.insertNeedsEol = !hasEol;
-                if (EqualNoCase(Trim(line.substr(0, eq)), key)) {
+                if (EqualNoCase(TrimBlanks(line.substr(0, eq)), key)) {
                     loc.keyFound = true;
                     std::size_t v = pos + eq + 1;
                     while (v < lineEnd && kBlanks.find(text[v]) != std::string_view::npos)
@@ -233,10 +225,10 @@ std::string ReadProfileValue(const std::string& path, const std::string& section
     std::string text;
     if (ReadWholeFile(path, text) != ReadResult::Ok)
         return CutToBuffer(def);
-    const Location loc = Locate(text, Trim(section), Trim(key));
+    const Location loc = Locate(text, TrimBlanks(section), TrimBlanks(key));
     if (!loc.keyFound)
         return CutToBuffer(def);
-    std::string_view value = Trim(std::string_view(text).substr(loc.valueBegin, loc.valueEnd - loc.valueBegin));
+    std::string_view value = TrimBlanks(std::string_view(text).substr(loc.valueBegin, loc.valueEnd - loc.valueBegin));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     return CutToBuffer(value);
@@ -245,8 +237,8 @@ std::string ReadProfileValue(const std::string& path, const std::string& section
 bool WriteProfileValue(const std::string& path, const std::string& section,
                         const std::string& key, const std::string& value)
 {
-    const std::string_view sectionName = Trim(section);
-    const std::string_view keyName = Trim(key);
+    const std::string_view sectionName = TrimBlanks(section);
+    const std::string_view keyName = TrimBlanks(key);
     if (sectionName.empty() || keyName.empty() || HasLineBreak(section) || HasLineBreak(key)
         || HasLineBreak(value) || sectionName.find(']') != std::string_view::npos
         || keyName.find('=') != std::string_view::npos || keyName.front() == '[' || keyName.front() == ';')
