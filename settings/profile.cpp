@@ -1,23 +1,11 @@
 #include "profile.h"
 
+#include "profile_file.h"
 #include "trim_blanks.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <random>
 #include <string_view>
-#include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-namespace fs = std::filesystem;
+using profile_file::ReadResult;
 
 namespace {
 
@@ -47,30 +35,6 @@ bool EqualNoCase(std::string_view a, std::string_view b)
 std::string CutToBuffer(std::string_view s)
 {
     return std::string(s.substr(0, kProfileValueBuffer - 1));
-}
-
-enum class ReadResult { Ok, Missing, Unreadable };
-
-// The whole file as bytes. A folder, a device or a file we may not read is Unreadable, which
-// a reader treats like a missing file but a writer must not overwrite.
-ReadResult ReadWholeFile(const std::string& path, std::string& out)
-{
-    out.clear();
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    if (ec || !fs::exists(status))
-        return (ec && ec != std::errc::no_such_file_or_directory) ? ReadResult::Unreadable
-                                                                  : ReadResult::Missing;
-    if (!fs::is_regular_file(status))
-        return ReadResult::Unreadable;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return ReadResult::Unreadable;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return ReadResult::Unreadable;
-    out = std::move(data);
-    return ReadResult::Ok;
 }
 
 // Where a key lives in the file text, as offsets into it.
@@ -149,81 +113,13 @@ bool HasLineBreak(std::string_view s)
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-bool FlushToDisk(std::FILE* f)
-{
-    if (std::fflush(f) != 0)
-        return false;
-#ifdef _WIN32
-    return _commit(_fileno(f)) == 0;
-#else
-    return ::fsync(fileno(f)) == 0;
-#endif
-}
-
-// True when an existing file must not be replaced: it has no write bit at all, or, on POSIX,
-// this user may not write it. The first test also holds for root, whom the system would let
-// rename over a read-only file.
-bool IsReadOnly(const fs::path& file)
-{
-    std::error_code ec;
-    const auto perms = fs::status(file, ec).permissions();
-    if (ec)
-        return true;
-    constexpr auto anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if ((perms & anyWrite) == fs::perms::none)
-        return true;
-#ifndef _WIN32
-    if (::access(file.c_str(), W_OK) != 0)
-        return true;
-#endif
-    return false;
-}
-
-// Writes `data` to a fresh file next to `target` and renames it over `target`. On any failure
-// the temporary file is removed and `target` is left as it was.
-bool ReplaceFileContents(const fs::path& target, std::string_view data, bool keepPermissionsOf)
-{
-    std::random_device rd;
-    std::FILE* f = nullptr;
-    fs::path temp;
-    // "x": fail instead of reusing a name that exists.
-    for (int attempt = 0; attempt < 8 && !f; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
-        temp = target;
-        temp += suffix;
-        f = std::fopen(temp.string().c_str(), "wbx");
-        if (!f && errno != EEXIST)
-            return false;
-    }
-    if (!f)
-        return false;
-
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = FlushToDisk(f) && ok;
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok && keepPermissionsOf) {
-        const auto perms = fs::status(target, ec).permissions();
-        if (!ec)
-            fs::permissions(temp, perms, ec); // best effort; the default mode is acceptable
-    }
-    if (ok) {
-        fs::rename(temp, target, ec);
-        ok = !ec;
-    }
-    if (!ok)
-        fs::remove(temp, ec);
-    return ok;
-}
-
 } // namespace
 
 std::string ReadProfileValue(const std::string& path, const std::string& section,
                              const std::string& key, const std::string& def)
 {
     std::string text;
-    if (ReadWholeFile(path, text) != ReadResult::Ok)
+    if (profile_file::ReadWholeFile(path, text) != ReadResult::Ok)
         return CutToBuffer(def);
     const Location loc = Locate(text, TrimBlanks(section), TrimBlanks(key));
     if (!loc.keyFound)
@@ -245,20 +141,16 @@ bool WriteProfileValue(const std::string& path, const std::string& section,
         return false;
 
     // Write through a symbolic link to the file it names, not over the link.
-    fs::path target(path);
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        target = fs::weakly_canonical(target, ec);
-        if (ec)
-            return false;
-    }
+    std::string target;
+    if (!profile_file::FileToReplace(path, target))
+        return false;
 
     std::string text;
-    const ReadResult read = ReadWholeFile(target.string(), text);
+    const ReadResult read = profile_file::ReadWholeFile(target, text);
     if (read == ReadResult::Unreadable)
         return false;
     const bool exists = read == ReadResult::Ok;
-    if (exists && IsReadOnly(target))
+    if (exists && profile_file::IsReadOnly(target))
         return false;
 
     const std::string_view eol = LineEnding(text);
@@ -282,5 +174,5 @@ bool WriteProfileValue(const std::string& path, const std::string& section,
     }
     if (exists && updated == text)
         return true;
-    return ReplaceFileContents(target, updated, exists);
+    return profile_file::ReplaceFileContents(target, updated, exists);
 }

@@ -1,0 +1,119 @@
+// The settings file's operations on POSIX systems.
+#include "profile_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace profile_file {
+
+namespace {
+
+bool WriteAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+ReadResult ReadWholeFile(const std::string& path, std::string& out)
+{
+    out.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? ReadResult::Missing : ReadResult::Unreadable;
+    if (!S_ISREG(st.st_mode))
+        return ReadResult::Unreadable;
+    // O_NONBLOCK: should a FIFO take the file's place after the check, the open does not hang.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return ReadResult::Unreadable;
+    std::string data;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return ReadResult::Unreadable;
+        }
+        if (n == 0)
+            break;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    out = std::move(data);
+    return ReadResult::Ok;
+}
+
+bool FileToReplace(const std::string& path, std::string& file)
+{
+    std::error_code ec;
+    fs::path target(path);
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        target = fs::weakly_canonical(target, ec);
+        if (ec)
+            return false;
+    }
+    file = target.string();
+    return true;
+}
+
+// The first test also holds for root, whom the system would let rename over a read-only file.
+bool IsReadOnly(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return true;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return ::access(path.c_str(), W_OK) != 0;
+}
+
+bool ReplaceFileContents(const std::string& target, std::string_view data, bool existed)
+{
+    std::random_device rd;
+    int fd = -1;
+    std::string temp;
+    // O_EXCL: fail instead of reusing a name that exists.
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
+        temp = target + suffix;
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    struct stat st {};
+    if (existed && ::stat(target.c_str(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777); // best effort; the default mode is acceptable
+    bool ok = WriteAll(fd, data);
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace profile_file
