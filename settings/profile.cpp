@@ -58,8 +58,9 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
         const bool hasEol = eol != std::string_view::npos;
         if (!hasEol)
             eol = text.size();
+        // The CR of a CRLF, or a CR that ends the file: then it is the last line's ending.
         std::size_t lineEnd = eol;
-        if (hasEol && lineEnd > pos && text[lineEnd - 1] == '\r')
+        if (lineEnd > pos && text[lineEnd - 1] == '\r')
             --lineEnd;
         const std::size_t next = hasEol ? eol + 1 : eol;
         const std::string_view line = text.substr(pos, lineEnd - pos);
@@ -155,6 +156,9 @@ bool WriteProfileValue(const std::string& path, const std::string& section,
 
     const std::string_view eol = LineEnding(text);
     const Location loc = Locate(text, sectionName, keyName);
+    // A last line without a line ending gets one before anything follows it; one that ends in a
+    // lone CR gets the LF that makes it a CRLF, so that it reads the same afterwards.
+    const std::string_view lastLineEnd = (!text.empty() && text.back() == '\r') ? std::string_view("\n") : eol;
     std::string updated;
     if (loc.keyFound) {
         updated.reserve(text.size() + value.size());
@@ -163,10 +167,10 @@ bool WriteProfileValue(const std::string& path, const std::string& section,
         std::string lines;
         if (!loc.sectionFound) {
             if (!text.empty() && text.back() != '\n')
-                lines.append(eol);
+                lines.append(lastLineEnd);
             lines.append("[").append(sectionName).append("]").append(eol);
         } else if (loc.insertNeedsEol) {
-            lines.append(eol);
+            lines.append(lastLineEnd);
         }
         lines.append(keyName).append("=").append(value).append(eol);
         updated = text;

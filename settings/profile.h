@@ -7,6 +7,8 @@
 //   are ignored, and one pair of enclosing double or single quotes around a value is dropped.
 // - Only the first of several sections with the same name counts, and within it the first of
 //   several keys with the same name.
+// - Lines end in LF or CRLF; a CR that is the file's last byte ends its last line as well (a
+//   CRLF cut short), and a write that adds lines after it makes it a CRLF.
 // - Lines whose first non-blank character is ';' are comments. Lines before the first section
 //   header, lines without '=' and anything unknown are kept untouched by writes.
 // - Texts are narrow bytes (code page 936 in files from Windows); only ASCII letters fold case.

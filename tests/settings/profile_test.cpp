@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -45,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ProfileRead, ::testing::Values(
     ReadCase{"EmptyValueIsNotDefault", "[videoparam]\nytxy=\n", "videoparam", "ytxy", ""},
     ReadCase{"CrLfLines", "[videoparam]\r\nytxy=VISCA\r\nbaud=2400\r\n", "videoparam", "ytxy", "VISCA"},
     ReadCase{"NoFinalLineEnding", "[videoparam]\nbaud=4800", "videoparam", "baud", "4800"},
+    // A CR at the very end is the last line's ending, as the CR of a CRLF cut short.
+    ReadCase{"LoneCrEndsTheLastLine", "[videoparam]\nbaud=4800\r", "videoparam", "baud", "4800"},
     ReadCase{"Utf8MarkBeforeFirstSection", "\xEF\xBB\xBF[videoparam]\nbaud=4800\n", "videoparam", "baud", "4800"},
     ReadCase{"KeyOfAnotherSection", "[other]\nytxy=VISCA\n[videoparam]\nbaud=1\n", "videoparam", "ytxy", "DEF"},
     ReadCase{"KeyBeforeAnySection", "ytxy=VISCA\n[videoparam]\n", "videoparam", "ytxy", "DEF"},
@@ -88,6 +92,8 @@ struct WriteCase {
     const char* key;
     const char* value;
     std::string after;
+    // Keys (section, key) that must read the same before and after the write.
+    std::vector<std::pair<const char*, const char*>> unchanged = {};
     friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -100,9 +106,15 @@ TEST_P(ProfileWrite, FileTextAfterwards)
     const std::string path = dir.file("system.ini");
     if (c.before)
         WriteText(path, *c.before);
+    std::vector<std::string> others;
+    for (const auto& [section, key] : c.unchanged)
+        others.push_back(ReadProfileValue(path, section, key, "DEF"));
     ASSERT_TRUE(WriteProfileValue(path, c.section, c.key, c.value));
     EXPECT_EQ(ReadText(path), c.after);
     EXPECT_EQ(ReadProfileValue(path, c.section, c.key, "DEF"), c.value);
+    for (std::size_t i = 0; i < c.unchanged.size(); ++i)
+        EXPECT_EQ(ReadProfileValue(path, c.unchanged[i].first, c.unchanged[i].second, "DEF"), others[i])
+            << c.unchanged[i].first << "/" << c.unchanged[i].second;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ProfileWrite, ::testing::Values(
@@ -129,7 +141,15 @@ INSTANTIATE_TEST_SUITE_P(Files, ProfileWrite, ::testing::Values(
               "[ports]\r\nCOM1=x\r\n[videoparam]\r\nytxy=VISCA\r\n"},
     WriteCase{"CrLfUsedForAddedKey", "[videoparam]\r\nytxy=VISCA\r\n\r\n[x]\r\n", "videoparam", "baud", "2400",
               "[videoparam]\r\nytxy=VISCA\r\nbaud=2400\r\n\r\n[x]\r\n"},
-    WriteCase{"EmptyValue", "[a]\nk=v\n", "a", "k", "", "[a]\nk=\n"}),
+    WriteCase{"EmptyValue", "[a]\nk=v\n", "a", "k", "", "[a]\nk=\n"},
+    // A lone CR that ends the file ends its last line: the line is completed to CRLF, so it
+    // reads the same after the write, and a damaged header there still names its section.
+    WriteCase{"LoneCrAtTheEndAddingKey", "[a]\nk=1\r", "a", "j", "2", "[a]\nk=1\r\nj=2\n", {{"a", "k"}}},
+    WriteCase{"LoneCrAtTheEndAddingSection", "[a]\r\nk=1\r", "b", "j", "2", "[a]\r\nk=1\r\n[b]\r\nj=2\r\n",
+              {{"a", "k"}}},
+    WriteCase{"LoneCrAtTheEndReplacingValue", "[a]\nk=1\r", "a", "k", "22", "[a]\nk=22\r"},
+    WriteCase{"DamagedHeaderAtTheEnd", "[ports]\nCOM1=x\n[videoparam\r", "videoparam", "ytxy", "VISCA",
+              "[ports]\nCOM1=x\n[videoparam\r\nytxy=VISCA\n", {{"ports", "COM1"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every refused write returns false and leaves the old file byte for byte as it was.
