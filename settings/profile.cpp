@@ -37,6 +37,16 @@ std::string CutToBuffer(std::string_view s)
     return std::string(s.substr(0, kProfileValueBuffer - 1));
 }
 
+// What a reader makes of the text after '=': blanks around it and one pair of enclosing quotes
+// dropped (not yet cut to the read buffer).
+std::string_view ValueAsRead(std::string_view raw)
+{
+    std::string_view value = TrimBlanks(raw);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
 // Where a key lives in the file text, as offsets into it.
 struct Location {
     bool sectionFound = false;
@@ -125,10 +135,7 @@ std::string ReadProfileValue(const std::string& path, const std::string& section
     const Location loc = Locate(text, TrimBlanks(section), TrimBlanks(key));
     if (!loc.keyFound)
         return CutToBuffer(def);
-    std::string_view value = TrimBlanks(std::string_view(text).substr(loc.valueBegin, loc.valueEnd - loc.valueBegin));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-    return CutToBuffer(value);
+    return CutToBuffer(ValueAsRead(std::string_view(text).substr(loc.valueBegin, loc.valueEnd - loc.valueBegin)));
 }
 
 bool WriteProfileValue(const std::string& path, const std::string& section,
@@ -159,6 +166,11 @@ bool WriteProfileValue(const std::string& path, const std::string& section,
     // A last line without a line ending gets one before anything follows it; one that ends in a
     // lone CR gets the LF that makes it a CRLF, so that it reads the same afterwards.
     const std::string_view lastLineEnd = (!text.empty() && text.back() == '\r') ? std::string_view("\n") : eol;
+    // A value that would read the same as the stored one changes nothing: rewriting it would
+    // change only its blanks or quotes, and a value with leading blanks would gain one each time.
+    if (loc.keyFound
+        && ValueAsRead(std::string_view(text).substr(loc.valueBegin, loc.valueEnd - loc.valueBegin)) == ValueAsRead(value))
+        return true;
     std::string updated;
     if (loc.keyFound) {
         updated.reserve(text.size() + value.size());
@@ -176,7 +188,5 @@ bool WriteProfileValue(const std::string& path, const std::string& section,
         updated = text;
         updated.insert(loc.sectionFound ? loc.insertAt : updated.size(), lines);
     }
-    if (exists && updated == text)
-        return true;
     return profile_file::ReplaceFileContents(target, updated, exists);
 }

@@ -29,7 +29,8 @@ std::string ReadProfileValue(const std::string& path, const std::string& section
 // missing key is added after the last key of the section, a missing section is appended at the
 // end, a missing file is created. Every other byte of the file stays as it was, and added
 // lines take the file's own line ending (CRLF or LF); a new file gets the platform's. A value
-// equal to the stored one leaves the file untouched.
+// that reads the same as the stored one (blanks around it and enclosing quotes aside) leaves
+// the file untouched, so writing the same value again never changes the file.
 // The new text goes to a temporary file in the same folder, which then replaces the old file
 // by a rename, so the file is never seen torn or empty. Returns false, with the old file
 // intact, when the write failed: the file or folder is read-only, the file exists but cannot

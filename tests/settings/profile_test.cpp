@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -150,6 +151,44 @@ INSTANTIATE_TEST_SUITE_P(Files, ProfileWrite, ::testing::Values(
     WriteCase{"LoneCrAtTheEndReplacingValue", "[a]\nk=1\r", "a", "k", "22", "[a]\nk=22\r"},
     WriteCase{"DamagedHeaderAtTheEnd", "[ports]\nCOM1=x\n[videoparam\r", "videoparam", "ytxy", "VISCA",
               "[ports]\nCOM1=x\n[videoparam\r\nytxy=VISCA\n", {{"ports", "COM1"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A value that reads the same as the stored one leaves the file untouched: neither its text
+// nor its time of last change moves, however often it is written.
+struct IdenticalCase {
+    const char* name;
+    const char* line;     // the key's line in the file
+    const char* value;    // written three times
+    const char* readBack; // what the key reads afterwards
+    friend void PrintTo(const IdenticalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ProfileIdenticalWrite : public ::testing::TestWithParam<IdenticalCase> {};
+
+TEST_P(ProfileIdenticalWrite, LeavesTheFileUntouched)
+{
+    const IdenticalCase& c = GetParam();
+    ScratchDir dir;
+    const std::string path = dir.file("system.ini");
+    const std::string original = std::string("[videoparam]\n") + c.line + "\nytxy=VISCA\n";
+    WriteText(path, original);
+    const auto lastYear = fs::last_write_time(path) - std::chrono::hours(24 * 365);
+    fs::last_write_time(path, lastYear);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(WriteProfileValue(path, "videoparam", "baud", c.value));
+    EXPECT_EQ(ReadText(path), original);
+    EXPECT_EQ(fs::last_write_time(path), lastYear);
+    EXPECT_EQ(ReadProfileValue(path, "videoparam", "baud", "DEF"), c.readBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ProfileIdenticalWrite, ::testing::Values(
+    IdenticalCase{"Plain", "baud=2400", "2400", "2400"},
+    IdenticalCase{"LeadingBlank", "baud= 2400", " 2400", "2400"},
+    IdenticalCase{"LeadingBlankOverPlain", "baud=2400", " 2400", "2400"},
+    IdenticalCase{"TabsAndBlanksAround", "baud =\t2400  ", "\t 2400 ", "2400"},
+    IdenticalCase{"QuotedOverPlain", "baud=2400", "\"2400\"", "2400"},
+    IdenticalCase{"Empty", "baud=", "", ""},
+    IdenticalCase{"BlanksOnlyOverEmpty", "baud=", "   ", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every refused write returns false and leaves the old file byte for byte as it was.
