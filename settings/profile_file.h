@@ -24,9 +24,17 @@ bool FileToReplace(const std::string& path, std::string& file);
 bool IsReadOnly(const std::string& path);
 
 // Writes `data` to a new temporary file next to `target`, then puts it in the place of
-// `target` by a rename, so `target` is never seen torn or empty. `existed`: `target` is a
-// file whose permissions the new one keeps. On any failure the temporary file is removed,
-// `target` is left as it was and the result is false.
+// `target` by a rename, so `target` is never seen torn or empty, and syncs the file before and
+// the folder after the rename, so a power loss right after does not lose it. `existed`:
+// `target` is a file whose permissions the new one keeps. On any failure the temporary file is
+// removed, `target` is left as it was and the result is false. Before it writes, it removes the
+// temporary files that writes of `target` killed before their rename left behind.
 bool ReplaceFileContents(const std::string& target, std::string_view data, bool existed);
+
+// Temporary files are named "<file name>.<process id>.<8 lowercase hex digits>.tmp", after the
+// file they replace, the writing process (decimal) and a random number.
+std::string TemporaryFileName(std::string_view fileName, unsigned long processId, unsigned random);
+// The process that wrote `entry`, when it is a temporary file of `fileName`; 0 when it is not.
+unsigned long TemporaryFileWriter(std::string_view entry, std::string_view fileName);
 
 } // namespace profile_file

@@ -2,12 +2,14 @@
 #include "profile_file.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,48 @@ bool WriteAll(int fd, std::string_view data)
         data.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// The folder a file is in ("." for a bare name) and the file's own name.
+std::pair<std::string, std::string> SplitPath(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// A process that exists, or one this user may not signal, still counts as running.
+bool HasEnded(unsigned long processId)
+{
+    if (processId > static_cast<unsigned long>(std::numeric_limits<pid_t>::max()))
+        return false;
+    return ::kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH;
+}
+
+void RemoveStaleTemporaries(const std::string& folder, const std::string& fileName)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const auto self = static_cast<unsigned long>(::getpid());
+    while (const dirent* entry = ::readdir(dir)) {
+        const unsigned long writer = TemporaryFileWriter(entry->d_name, fileName);
+        if (writer != 0 && writer != self && HasEnded(writer))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Makes the folder's entries, the one a rename just changed among them, reach the disk. Best
+// effort: some file systems cannot sync a folder, and the rename has happened either way.
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 } // namespace
@@ -89,14 +133,17 @@ bool IsReadOnly(const std::string& path)
 
 bool ReplaceFileContents(const std::string& target, std::string_view data, bool existed)
 {
+    const auto [folder, fileName] = SplitPath(target);
+    RemoveStaleTemporaries(folder, fileName);
+
+    const std::string folderPrefix = target.substr(0, target.size() - fileName.size());
+    const auto self = static_cast<unsigned long>(::getpid());
     std::random_device rd;
     int fd = -1;
     std::string temp;
     // O_EXCL: fail instead of reusing a name that exists.
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
-        temp = target + suffix;
+        temp = folderPrefix + TemporaryFileName(fileName, self, rd());
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
@@ -111,9 +158,12 @@ bool ReplaceFileContents(const std::string& target, std::string_view data, bool 
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
         ::unlink(temp.c_str());
-    return ok;
+        return false;
+    }
+    SyncFolder(folder);
+    return true;
 }
 
 } // namespace profile_file

@@ -2,7 +2,6 @@
 // ANSI forms.
 #include "profile_file.h"
 
-#include <cstdio>
 #include <random>
 
 #include <windows.h>
@@ -21,6 +20,40 @@ bool WriteAll(HANDLE file, std::string_view data)
         data.remove_prefix(written);
     }
     return true;
+}
+
+// The length of the folder part of `path`, its last separator included (0 for a bare name).
+std::size_t FolderPrefixLength(const std::string& path)
+{
+    const auto separator = path.find_last_of("\\/:");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+bool HasEnded(unsigned long processId)
+{
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return ::GetLastError() == ERROR_INVALID_PARAMETER; // no process has that id
+    DWORD code = 0;
+    const bool ended = ::GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    ::CloseHandle(process);
+    return ended;
+}
+
+void RemoveStaleTemporaries(const std::string& folderPrefix, const std::string& fileName)
+{
+    WIN32_FIND_DATAA found;
+    const HANDLE search = ::FindFirstFileA((folderPrefix + fileName + ".*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    const unsigned long self = ::GetCurrentProcessId();
+    do {
+        const unsigned long writer = TemporaryFileWriter(found.cFileName, fileName);
+        if (writer != 0 && writer != self && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            && HasEnded(writer))
+            ::DeleteFileA((folderPrefix + found.cFileName).c_str());
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
 }
 
 } // namespace
@@ -75,16 +108,21 @@ bool IsReadOnly(const std::string& path)
     return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// Windows has no call that syncs a folder: the new file's bytes are flushed before the swap, and
+// a new file is moved in with MOVEFILE_WRITE_THROUGH, which returns once the move is on the disk.
 bool ReplaceFileContents(const std::string& target, std::string_view data, bool existed)
 {
+    const std::string folderPrefix = target.substr(0, FolderPrefixLength(target));
+    const std::string fileName = target.substr(folderPrefix.size());
+    RemoveStaleTemporaries(folderPrefix, fileName);
+
+    const unsigned long self = ::GetCurrentProcessId();
     std::random_device rd;
     HANDLE file = INVALID_HANDLE_VALUE;
     std::string temp;
     // CREATE_NEW: fail instead of reusing a name that exists.
     for (int attempt = 0; attempt < 8 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
-        temp = target + suffix;
+        temp = folderPrefix + TemporaryFileName(fileName, self, rd());
         file = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
             return false;

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -74,6 +77,32 @@ TEST(ProfileAtomicWrite, WritesThroughSymbolicLink)
     ASSERT_TRUE(WriteProfileValue(dir.file("system.ini"), "a", "k", "2"));
     EXPECT_TRUE(fs::is_symlink(dir.path() / "system.ini"));
     EXPECT_EQ(ReadText(dir.file("real.ini")), "[a]\nk=2\n");
+}
+
+// Writes killed at many different moments: the file is never torn, and the next write leaves
+// no temporary file of any of them behind.
+TEST(ProfileStaleTemporaries, KilledWritesLeaveNothingAfterTheNextWrite)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("system.ini");
+    WriteText(path, "[videoparam]\nbaud=0\n");
+    for (int round = 0; round < 20; ++round) {
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            for (int i = 1;; ++i)
+                WriteProfileValue(path, "videoparam", "baud", std::to_string(i));
+        std::this_thread::sleep_for(std::chrono::microseconds(300 + 170 * round));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const std::string value = ReadProfileValue(path, "videoparam", "baud", "DEF");
+        EXPECT_FALSE(value.empty());
+        EXPECT_EQ(value.find_first_not_of("0123456789"), std::string::npos) << value;
+    }
+    ASSERT_TRUE(WriteProfileValue(path, "videoparam", "baud", "2400"));
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"system.ini"}));
 }
 
 // Permissions refuse the write: it returns false and the old file stays byte for byte.

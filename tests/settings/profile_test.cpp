@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -11,6 +12,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::vector<std::string> NamesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Reading
@@ -190,6 +200,44 @@ INSTANTIATE_TEST_SUITE_P(Values, ProfileIdenticalWrite, ::testing::Values(
     IdenticalCase{"Empty", "baud=", "", ""},
     IdenticalCase{"BlanksOnlyOverEmpty", "baud=", "   ", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A write killed before its rename leaves its temporary file, named after the settings file, the
+// writer's process id and a random number. The next write removes those of processes that have
+// ended, and nothing else: not those of a writer still running, nor files of other names.
+TEST(ProfileStaleTemporaries, RemovedOnceTheirWriterHasEnded)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("system.ini");
+    WriteText(path, "[a]\nk=1\n");
+    const unsigned long ended = EndedProcessId();
+    ASSERT_NE(ended, 0u);
+    const std::string endedId = std::to_string(ended);
+    const std::string running = std::to_string(ThisProcessId());
+    const std::vector<std::string> stale = {
+        "system.ini." + endedId + ".0badf00d.tmp",
+        "system.ini." + endedId + ".00000000.tmp",
+    };
+    std::vector<std::string> kept = {
+        "system.ini",
+        "system.ini." + running + ".12345678.tmp",      // its writer is still running
+        "system.ini.tmp",
+        "system.ini." + endedId + ".tmp",
+        "system.ini." + endedId + ".0badf00.tmp",       // seven digits
+        "system.ini." + endedId + ".0badf00d.tmp.bak",
+        "system.ini.x" + endedId + ".0badf00d.tmp",
+        "other.ini." + endedId + ".0badf00d.tmp",       // another file's
+    };
+    for (const auto& name : stale)
+        WriteText(dir.file(name), "[a]\nk=");
+    for (const auto& name : kept)
+        if (name != "system.ini")
+            WriteText(dir.file(name), "[a]\nk=");
+
+    ASSERT_TRUE(WriteProfileValue(path, "a", "k", "2"));
+    EXPECT_EQ(ReadText(path), "[a]\nk=2\n");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(NamesIn(dir.path()), kept);
+}
 
 // Every refused write returns false and leaves the old file byte for byte as it was.
 TEST(ProfileFailedWrite, LeavesOldFileIntact)

@@ -73,6 +73,8 @@ inline std::string ReadText(const std::string& path)
 }
 
 #ifdef _WIN32
+inline unsigned long ThisProcessId() { return ::GetCurrentProcessId(); }
+
 // The id of a process that has run and ended: this test program, started to run no tests.
 // 0 when it could not be started.
 inline unsigned long EndedProcessId()
@@ -95,6 +97,9 @@ inline unsigned long EndedProcessId()
     return id;
 }
 #else
+inline unsigned long ThisProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+// The id of a process that has run and ended: a child that exited at once.
 inline unsigned long EndedProcessId()
 {
     const pid_t pid = ::fork();
