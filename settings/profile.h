@@ -32,9 +32,13 @@ std::string ReadProfileValue(const std::string& path, const std::string& section
 // that reads the same as the stored one (blanks around it and enclosing quotes aside) leaves
 // the file untouched, so writing the same value again never changes the file.
 // The new text goes to a temporary file in the same folder, which then replaces the old file
-// by a rename, so the file is never seen torn or empty. Returns false, with the old file
-// intact, when the write failed: the file or folder is read-only, the file exists but cannot
-// be read, the disk is full, or a name or value holds a line break ('\r', '\n'), a section name
-// holds ']' or a key holds '='.
+// by a rename, so the file is never seen torn or empty; file and folder are synced, so a saved
+// value survives a power loss. Temporary files that killed writes left are removed by a later
+// write. Returns false, with the old file intact, when the write failed: the file or folder is
+// read-only, the file exists but cannot be read, the disk is full or a file size limit is
+// reached (SIGXFSZ does not end the program), or a name or value holds a line break ('\r',
+// '\n'), a section name holds ']' or a key holds '='.
+// A symbolic link is written through: the file it names is replaced (created when missing), the
+// link stays.
 bool WriteProfileValue(const std::string& path, const std::string& section,
                         const std::string& key, const std::string& value);

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,8 +20,43 @@ namespace profile_file {
 
 namespace {
 
+// Going over a file size limit (RLIMIT_FSIZE) raises SIGXFSZ, whose default action ends the
+// process. Held back while the temporary file is written, it lets the write fail with EFBIG like
+// any other; a signal so raised is taken off again before the thread's mask is restored.
+class FileSizeSignalHeld {
+public:
+    FileSizeSignalHeld()
+    {
+        sigemptyset(&m_signal);
+        sigaddset(&m_signal, SIGXFSZ);
+        m_held = ::pthread_sigmask(SIG_BLOCK, &m_signal, &m_previousMask) == 0;
+        sigset_t pending;
+        m_pendingBefore = ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ);
+    }
+    ~FileSizeSignalHeld()
+    {
+        if (!m_held)
+            return;
+        sigset_t pending;
+        if (!m_pendingBefore && ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ)) {
+            const timespec noWait{0, 0};
+            ::sigtimedwait(&m_signal, nullptr, &noWait);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
+    }
+    FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+    FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+private:
+    sigset_t m_signal;
+    sigset_t m_previousMask;
+    bool m_held = false;
+    bool m_pendingBefore = false;
+};
+
 bool WriteAll(int fd, std::string_view data)
 {
+    const FileSizeSignalHeld held;
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0 && errno == EINTR)

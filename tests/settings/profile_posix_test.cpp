@@ -133,23 +133,36 @@ TEST(ProfileFailedWrite, PermissionsLeaveOldFileIntact)
 }
 
 // A write that runs out of room (here: a file size limit, as a full disk would) fails while the
-// temporary file is written; the old file stays and the temporary file is removed.
-TEST(ProfileFailedWrite, NoRoomLeavesOldFileIntact)
+// temporary file is written; the old file stays and the temporary file is removed. Going over
+// the limit raises SIGXFSZ, whose default action ends the process: the write must not end the
+// program, whether or not it ignores the signal, and leaves its signal action and mask as they were.
+TEST(ProfileFailedWrite, FileSizeLimitFailsTheWriteAndEndsNothing)
 {
-    ScratchDir dir;
-    const std::string path = dir.file("system.ini");
-    const std::string original = "[videoparam]\nytxy=VISCA\n";
-    WriteText(path, original);
-    const int result = RunInChild([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16, 16};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 2;
-        return WriteProfileValue(path, "videoparam", "baud", "115200") ? 1 : 0;
-    }, false);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(ReadText(path), original);
-    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"system.ini"}));
+    for (const bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ with its default action");
+        ScratchDir dir;
+        const std::string path = dir.file("system.ini");
+        const std::string original = "[videoparam]\nytxy=VISCA\n";
+        WriteText(path, original);
+        const int result = RunInChild([&] {
+            ::signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
+            const rlimit limit{16, 16};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 2;
+            if (WriteProfileValue(path, "videoparam", "baud", "115200"))
+                return 1;
+            struct sigaction action {};
+            sigset_t blocked;
+            if (::sigaction(SIGXFSZ, nullptr, &action) != 0 || action.sa_handler != (ignored ? SIG_IGN : SIG_DFL))
+                return 3;
+            if (::sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGXFSZ))
+                return 4;
+            return 0;
+        }, false);
+        EXPECT_EQ(result, 0) << "-1: the child was ended by a signal";
+        EXPECT_EQ(ReadText(path), original);
+        EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"system.ini"}));
+    }
 }
 
 } // namespace
