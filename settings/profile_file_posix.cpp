@@ -2,10 +2,8 @@
 #include "profile_file.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <limits>
 #include <random>
-#include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,8 +11,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace profile_file {
 
@@ -145,15 +141,25 @@ ReadResult ReadWholeFile(const std::string& path, std::string& out)
 
 bool FileToReplace(const std::string& path, std::string& file)
 {
-    std::error_code ec;
-    fs::path target(path);
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        target = fs::weakly_canonical(target, ec);
-        if (ec)
-            return false;
+    std::string current = path;
+    // 40 links in a row: where the system itself gives up on a chain (ELOOP).
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            file = current;
+            return true;
+        }
+        std::string named(static_cast<std::size_t>(st.st_size) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), named.data(), named.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= named.size())
+            return false; // gone, or changed while it was read
+        named.resize(static_cast<std::size_t>(n));
+        // A relative link names a file relative to the link's own folder.
+        if (named.front() != '/')
+            named = current.substr(0, current.rfind('/') + 1) + named;
+        current = std::move(named);
     }
-    file = target.string();
-    return true;
+    return false;
 }
 
 // The first test also holds for root, whom the system would let rename over a read-only file.

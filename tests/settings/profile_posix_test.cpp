@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -103,6 +104,50 @@ TEST(ProfileStaleTemporaries, KilledWritesLeaveNothingAfterTheNextWrite)
     }
     ASSERT_TRUE(WriteProfileValue(path, "videoparam", "baud", "2400"));
     EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"system.ini"}));
+}
+
+// A link whose file is missing: the write creates the file the link names, relative to the
+// link's own folder, through any chain of links, and keeps every link. A loop or a missing folder
+// refuses the write and creates nothing.
+struct LinkCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links; // link, what it names ("@" is the scratch folder)
+    const char* written; // the file that gets the text, or null for a refused write
+};
+
+TEST(ProfileAtomicWrite, DanglingSymbolicLinksAreWrittenThrough)
+{
+    const LinkCase cases[] = {
+        {"relative", {{"system.ini", "real.ini"}}, "real.ini"},
+        {"absolute into a subfolder", {{"system.ini", "@/sub/real.ini"}}, "sub/real.ini"},
+        {"relative to the link's folder", {{"system.ini", "sub/link.ini"}, {"sub/link.ini", "../real.ini"}}, "real.ini"},
+        {"chain", {{"system.ini", "mid.ini"}, {"mid.ini", "real.ini"}}, "real.ini"},
+        {"loop", {{"system.ini", "loop.ini"}, {"loop.ini", "system.ini"}}, nullptr},
+        {"missing folder", {{"system.ini", "nowhere/real.ini"}}, nullptr},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        fs::create_directory(dir.path() / "sub");
+        for (const auto& [link, target] : c.links) {
+            std::string named = target;
+            if (named.front() == '@')
+                named = dir.path().string() + named.substr(1);
+            fs::create_symlink(named, dir.path() / link);
+        }
+        const std::string path = dir.file("system.ini");
+        EXPECT_EQ(WriteProfileValue(path, "a", "k", "2"), c.written != nullptr);
+        for (const auto& [link, target] : c.links)
+            EXPECT_TRUE(fs::is_symlink(dir.path() / link)) << link;
+        if (c.written) {
+            EXPECT_EQ(ReadText(dir.file(c.written)), "[a]\nk=2\n");
+            EXPECT_EQ(ReadProfileValue(path, "a", "k", "DEF"), "2");
+        }
+        std::size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            files += fs::is_regular_file(entry.symlink_status()) ? 1 : 0;
+        EXPECT_EQ(files, c.written ? 1u : 0u) << "a temporary file or a file in place of a link";
+    }
 }
 
 // Permissions refuse the write: it returns false and the old file stays byte for byte.
