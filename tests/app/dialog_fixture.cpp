@@ -168,7 +168,7 @@ void DialogTest::Wheel(int id, int notches)
     QApplication::instance()->notify(m_dialog->windowHandle(), &event);
 }
 
-std::optional<DialogTest::MessageBoxSeen> DialogTest::WaitForMessageBox()
+std::optional<DialogTest::MessageBoxSeen> DialogTest::WaitForMessageBox(const QString& picture)
 {
     std::optional<MessageBoxSeen> seen;
     QEventLoop loop;
@@ -181,6 +181,8 @@ std::optional<DialogTest::MessageBoxSeen> DialogTest::WaitForMessageBox()
         seen = MessageBoxSeen{box->windowTitle(), box->text(), {}};
         for (QAbstractButton* button : box->buttons())
             seen->buttons << button->text();
+        if (!picture.isEmpty())
+            box->grab().save(picture);
         loop.quit();  // ends once the box's own loop has returned
         if (!box->buttons().isEmpty())
             box->buttons().front()->click();

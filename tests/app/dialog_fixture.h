@@ -56,13 +56,14 @@ protected:
     void Wheel(int id, int notches);
 
     // What a message box showed. WaitForMessageBox runs the event loop until one is shown
-    // (3 s at most), reads it and closes it with its first button.
+    // (3 s at most), reads it, saves a picture of it to `picture` if given, and closes it
+    // with its first button.
     struct MessageBoxSeen {
         QString caption;
         QString text;
         QStringList buttons;
     };
-    std::optional<MessageBoxSeen> WaitForMessageBox();
+    std::optional<MessageBoxSeen> WaitForMessageBox(const QString& picture = {});
     void Connect() { Click(Ctl::Connect); }
     void CameraMode() { Click(Ctl::CameraControl); }
     // Connects and switches to camera mode; what that sent is taken from the line.

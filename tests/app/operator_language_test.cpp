@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 
 #include <memory>
 
@@ -123,7 +125,7 @@ TEST_F(DialogTest, StartsWithQtsChineseTextsAndWithoutThemWhenTheFileIsMissing)
             static_cast<QPushButton*>(dialog->Control(Ctl::Exit))->click();
         });
         watcher.start();
-        QTimer::singleShot(5000, [] {  // never hang on a dialog that does not close
+        QTimer::singleShot(5000, &watcher, [] {  // never hang on a dialog that does not close
             if (QWidget* modal = QApplication::activeModalWidget())
                 modal->close();
         });
@@ -142,8 +144,7 @@ TEST_F(DialogTest, StartsWithQtsChineseTextsAndWithoutThemWhenTheFileIsMissing)
 // line keeps its text while its tool-tip names the failure until the next connect.
 TEST_F(DialogTest, FailedSendIsShownInChineseAndNamedByTheStatusToolTipUntilTheNextConnect)
 {
-    if (!QtTranslationInstalled())
-        GTEST_SKIP() << "qtbase_zh_CN.qm is not installed (qt6-translations-l10n)";
+    ASSERT_TRUE(QtTranslationInstalled()) << "qtbase_zh_CN.qm is not installed (qt6-translations-l10n)";
     CBrenloApp program;
     ASSERT_TRUE(program.LoadQtTranslation());
     WriteSettings("ytxy=VISCA");
@@ -211,6 +212,59 @@ TEST_F(DialogTest, FailedConnectToolTipNamesTheDeviceAndTheReason)
         EXPECT_TRUE(m_errors.isEmpty());
         m_dialog.reset();
     }
+}
+
+// The window with the status line's tool-tip shown over it, as the operator sees it when the
+// pointer rests on the status line.
+QImage WindowWithStatusToolTip(QWidget* window, QWidget* status)
+{
+    const QPoint at = status->mapToGlobal(status->rect().center());
+    QToolTip::showText(at, status->toolTip(), status);
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    QImage image = window->grab().toImage();
+    if (tip) {
+        const QPoint offset = tip->pos() - window->mapToGlobal(QPoint(0, 0));
+        QImage both(image.size().expandedTo(QSize(offset.x() + tip->width(), offset.y() + tip->height())),
+                    QImage::Format_RGB32);
+        both.fill(Qt::darkGray);
+        QPainter painter(&both);
+        painter.drawImage(0, 0, image);
+        painter.drawPixmap(offset, tip->grab());
+        painter.end();
+        image = both;
+    }
+    QToolTip::hideText();
+    return image;
+}
+
+// Pictures of the Chinese reasons for a look by eye: the failed-connect tool-tip, and the
+// message box and tool-tip after a failed send.
+TEST_F(DialogTest, ScreenshotsOfTheReasons)
+{
+    CBrenloApp program;
+    program.LoadQtTranslation();
+    const QString folder = QStringLiteral(BRENLO_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+
+    QFile file(QStringLiteral("system.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[ports]\nCOM3=/dev/brenlo-no-such-device\n");
+    file.close();
+    ASSERT_NO_FATAL_FAILURE(StartDialog(true));
+    Connect();
+    EXPECT_TRUE(WindowWithStatusToolTip(m_dialog.get(), Control(Ctl::Status)).save(folder + "/failed_connect_tooltip.png"));
+    m_dialog.reset();
+
+    WriteSettings("ytxy=VISCA");
+    ASSERT_NO_FATAL_FAILURE(StartDialog(true));
+    Connect();
+    m_line->Pull();
+    Click(Ctl::AirConOn);
+    ASSERT_TRUE(WaitForMessageBox(folder + "/failed_send_box.png").has_value());
+    EXPECT_TRUE(WindowWithStatusToolTip(m_dialog.get(), Control(Ctl::Status)).save(folder + "/failed_send_tooltip.png"));
 }
 
 }  // namespace
