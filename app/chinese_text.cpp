@@ -47,7 +47,9 @@ QString ChineseText(const SerialProblem& p)
     case SerialFault::NoAnswer:
         return line + QStringLiteral("：%1 秒内无应答").arg(value);
     case SerialFault::SettingsRefused:
-        return line + QStringLiteral("：服务器不允许设置串口参数");
+        // detail, when given, is the settings text that was refused.
+        return line + QStringLiteral("：服务器不允许设置串口参数")
+            + (p.detail.empty() ? QString() : QStringLiteral("“%1”").arg(FromSystem(p.detail)));
     case SerialFault::NotOpen:
         return QStringLiteral("发送失败：串口未打开");
     case SerialFault::DeviceRemoved:

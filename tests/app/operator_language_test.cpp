@@ -48,6 +48,8 @@ TEST(ChineseText, EveryReasonOfTheSerialLayer)
         {{F::NoAnswer, "tcp://10.0.0.9:4001", {}, 3, {}}, "tcp://10.0.0.9:4001：3 秒内无应答"},
         {{F::SettingsRefused, "rfc2217://127.0.0.1:4002", {}, 0, {}},
          "rfc2217://127.0.0.1:4002：服务器不允许设置串口参数"},
+        {{F::SettingsRefused, "rfc2217://127.0.0.1:4002", "2400,n,8,1", 0, {}},
+         "rfc2217://127.0.0.1:4002：服务器不允许设置串口参数“2400,n,8,1”"},
         {{F::NotOpen, "/dev/ttyS0", {}, 0, {}}, "发送失败：串口未打开"},
         {{F::DeviceRemoved, "/dev/pts/1", "Input/output error", 0, {}},
          "/dev/pts/1 发送失败：设备已移除或无响应（Input/output error）"},
