@@ -196,10 +196,12 @@ TEST_F(DialogTest, FailedConnectToolTipNamesTheDeviceAndTheReason)
     const struct {
         std::string device;
         std::string toolTip;
+        bool whole;  // else the tool-tip begins so and goes on with what is wrong, in parentheses
     } cases[] = {
-        {missing, missing + "：找不到设备"},
-        {m_line->SlavePath(), m_line->SlavePath() + "：端口被其他程序占用"},
-        {notSerialPath, notSerialPath + "：不是串口，或不支持所需的串口参数"},
+        {missing, missing + "：找不到设备", true},
+        {m_line->SlavePath(), m_line->SlavePath() + "：端口被其他程序占用", true},
+        {notSerialPath, notSerialPath + "：不是串口，或不支持所需的串口参数", true},
+        {"ftp://camera:21", "ftp://camera:21：不是设备路径，也不是可识别的线路地址（", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
@@ -210,7 +212,11 @@ TEST_F(DialogTest, FailedConnectToolTipNamesTheDeviceAndTheReason)
         ASSERT_NO_FATAL_FAILURE(StartDialog());
         Connect();
         EXPECT_EQ(Status(), kFailed);
-        EXPECT_EQ(Edit(Ctl::Status)->toolTip().toStdString(), c.toolTip);
+        const std::string toolTip = Edit(Ctl::Status)->toolTip().toStdString();
+        if (c.whole)
+            EXPECT_EQ(toolTip, c.toolTip);
+        else
+            EXPECT_TRUE(toolTip.rfind(c.toolTip, 0) == 0 && toolTip.size() > c.toolTip.size()) << toolTip;
         EXPECT_TRUE(m_errors.isEmpty());
         m_dialog.reset();
     }
