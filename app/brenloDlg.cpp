@@ -2,6 +2,7 @@
 
 #include "aboutDlg.h"
 #include "brenlo_templates.h"
+#include "chinese_text.h"
 #include "command_tables.h"
 #include "connect_sequence.h"
 #include "control_ids.h"
@@ -66,7 +67,11 @@ void CBrenloDlg::Dispatch(Operation&& operation)
     try {
         operation();
     } catch (const SerialError& error) {
-        m_reportError(QString::fromUtf8(error.what()));
+        const QString text = ChineseText(error.Problem());
+        // The status line keeps its text; its tool-tip names the failure until the next
+        // connect says how that went.
+        m_status->setToolTip(text);
+        m_reportError(text);
     }
 }
 
@@ -371,7 +376,7 @@ void CBrenloDlg::ConnectPort()
     } else {
         // The status keeps its fixed text; why the port did not open is its tool-tip.
         m_status->setText(QString::fromUtf8(kStatusFailed));
-        m_status->setToolTip(QString::fromStdString(m_comm.GetOpenError()));
+        m_status->setToolTip(ChineseText(m_comm.GetOpenProblem()));
     }
 }
 
@@ -382,8 +387,8 @@ void CBrenloDlg::OnDisconnect()
     m_comm.SetPortOpen(false);
     m_comm.SetOutBufferCount(0);
     ApplyStep(ConnectionStep::Disconnected);
+    // A send failure stays the tool-tip: it may be why the operator disconnected.
     m_status->setText(QString::fromUtf8(kStatusDisconnected));
-    m_status->setToolTip(QString());
 }
 
 void CBrenloDlg::OnCameraControl()
