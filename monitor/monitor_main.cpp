@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-#include "qt_serial_line.h"
+#include "listen_line.h"
 
 #include <QCoreApplication>
 
 #include <atomic>
 #include <csignal>
+
+#if defined(_WIN32)
+#include "qt_serial_line.h"
 #else
 #include "posix_line.h"
 #endif
@@ -25,16 +27,15 @@ namespace {
 std::int64_t IdleGapNs(const monitor::MonitorOptions& o)
 {
     const std::int64_t floor = 20'000'000;
-    if (o.virtualLine)
+    if (o.virtualLine || !o.listen.empty())
         return floor;
     const std::int64_t tenCharacters = 10LL * 10 * 1'000'000'000 / o.baud;
     return tenCharacters > floor ? tenCharacters : floor;
 }
 
-#if defined(_WIN32)
+// Ctrl-C and SIGTERM where the reading loop polls a flag (Windows, and network lines).
 std::atomic<bool> g_stop{false};
 void OnInterrupt(int) { g_stop.store(true); }
-#endif
 
 } // namespace
 
@@ -52,6 +53,16 @@ int main(int argc, char** argv)
         return 0;
     }
     monitor::MonitorSession session(options->json, IdleGapNs(*options), stdout);
+    if (!options->listen.empty()) {
+        QCoreApplication app(argc, argv);
+        std::signal(SIGINT, OnInterrupt);
+        std::signal(SIGTERM, OnInterrupt);
+#if !defined(_WIN32)
+        std::signal(SIGPIPE, SIG_IGN);
+#endif
+        std::string unused;
+        return monitor::RunListenMonitor(*monitor::ParseListenSpec(options->listen, unused), options->bind, session, g_stop);
+    }
 #if defined(_WIN32)
     if (options->virtualLine) {
         std::fprintf(stderr, "brenlo-monitor: --virtual needs a POSIX system; use a virtual COM port pair "

@@ -1,6 +1,7 @@
 #include "monitor_options.h"
 
 #include "command_line.h"
+#include "listen_line.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,6 +27,8 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         {{"baud"}, "a line speed"},
         {{"virtual"}},
         {{"stay"}},
+        {{"listen"}, "KIND:PORT"},
+        {{"bind"}, "an address"},
         {{"json"}},
     });
     if (!line.Parse(args, error))
@@ -42,6 +45,9 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
     o.device = line.Value("device");
     o.virtualLine = line.IsSet("virtual");
     o.stay = line.IsSet("stay");
+    o.listen = line.Value("listen");
+    if (line.IsSet("bind"))
+        o.bind = line.Value("bind");
     o.json = line.IsSet("json");
     const bool baudGiven = line.IsSet("baud");
     if (baudGiven) {
@@ -52,11 +58,18 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
             return std::nullopt;
         }
     }
-    if (o.virtualLine == !o.device.empty()) {
-        error = "give either --device PATH or --virtual";
+    if (int(o.virtualLine) + int(!o.device.empty()) + int(line.IsSet("listen")) != 1) {
+        error = "give one of --device PATH, --virtual or --listen KIND:PORT";
         return std::nullopt;
     }
-    if (baudGiven && o.virtualLine) {
+    if (line.IsSet("listen") && !ParseListenSpec(o.listen, error))
+        return std::nullopt;
+    if (line.IsSet("bind") && (!line.IsSet("listen") || !IsBindAddress(o.bind, error))) {
+        if (!line.IsSet("listen"))
+            error = "--bind applies to --listen only";
+        return std::nullopt;
+    }
+    if (baudGiven && o.device.empty()) {
         error = "--baud applies to --device only";
         return std::nullopt;
     }
@@ -71,6 +84,7 @@ const char* MonitorUsage() noexcept
 {
     return R"(usage: brenlo-monitor --device PATH [--baud N] [--json]
        brenlo-monitor --virtual [--stay] [--json]
+       brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json]
 
 Watches a serial line and prints one line per frame as it arrives: VISCA, PELCO-D,
 PELCO-P and Modbus RTU (function 06, the infrared module), with what each asks for.
@@ -87,6 +101,24 @@ PELCO-P and Modbus RTU (function 06, the infrared module), with what each asks f
   --stay         with --virtual: when the sender closes PATH, keep the line and wait for
                  the next one (a dialog that disconnects and connects again); end with
                  Ctrl-C
+  --listen KIND:PORT
+                 be the far end of a network line: print "listening: URL" as the first
+                 line (the value for a COMn entry in [ports]) and decode what senders
+                 send, one sender at a time (a second TCP sender is turned away). KIND:
+                 tcp      raw bytes over TCP, as a device server in raw mode
+                 rfc2217  Telnet with the COM-PORT-OPTION: answers the negotiation as a
+                          device server and prints "line settings: 2400 8N1" whenever the
+                          sender sets the line
+                 udp      each datagram holds a frame
+                 visca-ip VISCA over IP: shows each datagram's payload type and sequence
+                          number beside its frame, flags a payload length or sequence
+                          number that is wrong, and answers as a camera: acknowledge 90 41
+                          FF and completion 90 51 FF to each command (syntax error 90 60 02
+                          FF to one that is no VISCA message), the control reply to RESET;
+                          inquiries are not answered
+                 PORT 0 takes any free port; the first line names it. Runs until Ctrl-C
+  --bind ADDRESS with --listen: the address to listen on, 127.0.0.1 by default (0.0.0.0 or
+                 :: for every interface, ::1 for IPv6 loopback)
   --json         one JSON object per line instead of text
   --help         this text
 
@@ -108,11 +140,17 @@ UNKNOWN and the search for the next frame starts at its second byte.
 JSON line: {"time_s":..,"gap_ms":..|null,"protocol":"VISCA","bytes":"81 .. FF",
             "checks":[{"check":"sum","ok":true,"expected":"04","found":"04"}],
             "meaning":"..."}  (plus "incomplete":"<protocol>" for a cut-off frame);
-with --virtual the first line is {"virtual_line":"PATH"}.
+with --virtual the first line is {"virtual_line":"PATH"}, with --listen
+{"listening":"URL"}; rfc2217 adds {"line_settings":"2400 8N1"} lines, visca-ip adds
+"visca_ip":{"payload_type":"01 00","type":"command","sequence":5,"sequence_ok":true,
+"payload_length":9,"length_ok":true} (and "expected_sequence" when it is wrong) to each
+record and {"visca_ip_control":"02 00 control RESET seq 0"} lines. A text line of
+visca-ip ends in "[visca-ip 01 00 command seq 5]", with ", SEQUENCE MISMATCH: expected 4"
+or ", LENGTH MISMATCH: header 9, payload 8" before the bracket when they apply.
 
 Ends cleanly (status 0) on Ctrl-C, SIGTERM, the end of the line or, for --virtual, the
-sender closing it. Status 1: the device cannot be opened; 2: bad arguments; 3: the
-device failed while being read.
+sender closing it. Status 1: the device cannot be opened (with --listen: the port cannot
+be listened on); 2: bad arguments; 3: the device failed while being read.
 )";
 }
 

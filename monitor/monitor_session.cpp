@@ -53,6 +53,20 @@ void MonitorSession::PrintNotice(const char* jsonKey, const char* label, const c
     outputOk_ = outputOk_ && std::fputs(line.c_str(), out_) >= 0 && std::fflush(out_) == 0;
 }
 
+void MonitorSession::SetRecordNote(std::string text, std::string jsonMember)
+{
+    noteText_ = std::move(text);
+    noteJson_ = std::move(jsonMember);
+}
+
+void MonitorSession::AddNote(std::string& line) const
+{
+    if (json_ && !noteJson_.empty() && !line.empty() && line.back() == '}')
+        line.insert(line.size() - 1, "," + noteJson_);
+    else if (!json_ && !noteText_.empty())
+        line.append("  ").append(noteText_);
+}
+
 // One write and one flush per record, so a reader behind a pipe sees each line at once.
 void MonitorSession::Print(const LineFrame& frame)
 {
@@ -61,6 +75,7 @@ void MonitorSession::Print(const LineFrame& frame)
         gap = frame.timeNs - *previousRecordNs_;
     previousRecordNs_ = frame.timeNs;
     std::string line = json_ ? FormatJsonLine(frame, gap) : FormatTextLine(frame, gap);
+    AddNote(line);
     line += '\n';
     if (outputOk_)
         outputOk_ = std::fwrite(line.data(), 1, line.size(), out_) == line.size() && std::fflush(out_) == 0;

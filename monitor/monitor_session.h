@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace monitor {
 
@@ -35,8 +36,14 @@ public:
     // Prints one line that is not a record (the virtual line's path), in the chosen form.
     void PrintNotice(const char* jsonKey, const char* label, const char* value);
 
+    // While set, every record printed carries what the line told about its bytes (a
+    // VISCA-over-IP header): `text` ends a text line, `jsonMember` ("\"key\":value") is one
+    // more member of a JSON line. Empty texts clear it.
+    void SetRecordNote(std::string text, std::string jsonMember);
+
 private:
     void Print(const LineFrame& frame);
+    void AddNote(std::string& line) const;
 
     bool json_;
     std::int64_t idleNs_;
@@ -46,6 +53,8 @@ private:
     std::int64_t lastByteNs_ = 0;
     std::optional<std::int64_t> previousRecordNs_;
     bool outputOk_ = true;
+    std::string noteText_;
+    std::string noteJson_;
 };
 
 } // namespace monitor
