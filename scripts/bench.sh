@@ -18,4 +18,5 @@ echo "== button drawing";        "$build/bench/widgets/button_bench" "${gb[@]}"
 echo "== decoder";               "$build/bench/monitor/monitor_bench" "${gb[@]}"
 echo "== monitor latency";       "$build/bench/monitor/monitor_latency" 500 5
 echo "== serial send and pairs"; "$build/bench/serial/serial_bench"
+echo "== network lines";        "$build/bench/serial/network_bench"
 echo "== start-up, memory";      bench/app/run_app_bench.sh "$build" 40 "$cycles"
