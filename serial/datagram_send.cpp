@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
+#ifndef MSG_NOSIGNAL
+#define MSG_NOSIGNAL 0 // no SIGPIPE for datagrams there anyway
+#endif
 #endif
 
 DatagramSent SendDatagram(qintptr socket, std::span<const std::uint8_t> datagram, std::string& error)

@@ -27,20 +27,27 @@ SerialProblem UdpLine::Open(const LineSettings&)
     if (lookup.problem.IsSet())
         return lookup.problem;
     // A connected UDP socket: datagrams go to that one peer, only its datagrams come in, and
-    // the system reports its "port unreachable".
-    m_socket->connectToHost(lookup.addresses.front(), m_address.port);
-    if (m_socket->state() != QAbstractSocket::ConnectedState) {
-        const SerialProblem why{SerialFault::CannotOpen, m_address.value,
-                                m_socket->errorString().toLocal8Bit().toStdString(), 0, {}};
-        m_socket->abort();
-        return why;
-    }
-    m_open = true;
-    m_unreachable = false;
-    m_input.clear();
-    const SerialProblem why = Greet(deadline);
-    if (why.IsSet())
+    // the system reports its "port unreachable". A name may stand for several addresses
+    // (localhost: ::1 and 127.0.0.1); a far end that answers at the open (VISCA over IP)
+    // picks the one it listens on.
+    SerialProblem why;
+    for (const QHostAddress& address : lookup.addresses) {
+        m_socket->connectToHost(address, m_address.port);
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            why = {SerialFault::CannotOpen, m_address.value, m_socket->errorString().toLocal8Bit().toStdString(), 0, {}};
+            m_socket->abort();
+            continue;
+        }
+        m_open = true;
+        m_unreachable = false;
+        m_input.clear();
+        why = Greet(deadline);
+        if (!why.IsSet())
+            return why;
         Close();
+        if (why.fault != SerialFault::ConnectionRefused || deadline.hasExpired())
+            break;
+    }
     return why;
 }
 

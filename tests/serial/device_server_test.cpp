@@ -163,4 +163,23 @@ TEST_F(DeviceServerLink, ServerWithoutComPortOptionFailsTheOpen)
     EXPECT_THROW(m_comm.SetOutput({0x01}), SerialError);
 }
 
+// The serial end is taken by another client: ser2net says so and closes, and the open
+// fails with its words.
+TEST_F(DeviceServerLink, BusyServerFailsTheOpenWithItsOwnWords)
+{
+    MapPort(3, m_server.Url("tcp"));
+    CMSComm other;
+    Connect(other);
+    ASSERT_TRUE(other.GetPortOpen()) << other.GetOpenError();
+    SendHexCommand(other, "88 30 01 FF");
+    ASSERT_EQ(m_pty->Read(4), (Bytes{0x88, 0x30, 0x01, 0xFF}));
+
+    MapPort(3, m_server.Url("rfc2217"));
+    Connect(m_comm);
+    EXPECT_FALSE(m_comm.GetPortOpen());
+    EXPECT_EQ(m_comm.GetOpenProblem().fault, SerialFault::CannotOpen);
+    EXPECT_EQ(m_comm.GetOpenError(), m_server.Url("rfc2217")
+                                         + ": cannot be opened (the far end closed the connection: \"Port's device already in use\")");
+}
+
 } // namespace
