@@ -6,6 +6,8 @@
 // own time column is the mean of one iteration (one plain call and one SendHexCommand, each
 // until its bytes are readable at the far end).
 
+#include "latency_stats.h"
+#include "loopback.h"
 #include "mscomm.h"
 #include "pty_pair.h"
 #include "send_command.h"
@@ -36,15 +38,6 @@ constexpr const char* kViscaMove = "81 01 06 01 18 17 01 03 FF";
 constexpr const char* kViscaStop = "81 01 06 01 18 17 03 01 FF";
 constexpr std::uint8_t kViscaStopBytes[] = {0x81, 0x01, 0x06, 0x01, 0x18, 0x17, 0x03, 0x01, 0xFF};
 
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
-    return v[std::min(i, v.size() - 1)];
-}
-
 double Us(Clock::duration d)
 {
     return std::chrono::duration<double, std::micro>(d).count();
@@ -74,19 +67,9 @@ struct Comm {
 // A UDP socket on 127.0.0.1: the camera end of a VISCA-over-IP line. It answers a RESET only
 // while `AnswerReset` runs, so that timing loops measure the line alone.
 struct Camera {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     int port = 0;
+    int fd = BoundLoopbackSocket(SOCK_DGRAM, port);
 
-    Camera()
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
     ~Camera() { ::close(fd); }
 
     // Answers the next RESET, within 5 s.
@@ -145,13 +128,10 @@ void BM_Ser2netSendVsSocketWrite(benchmark::State& state)
         return;
     }
     const int plain = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(server.Accepters()[1].port));
+    const sockaddr_in a = LoopbackAddress(server.Accepters()[1].port);
     const int one = 1;
     ::setsockopt(plain, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (::connect(plain, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (::connect(plain, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
         state.SkipWithError("plain socket could not connect");
         return;
     }
@@ -193,17 +173,14 @@ void BM_ViscaIpSendVsSendto(benchmark::State& state)
         return;
     }
     const int plain = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<std::uint16_t>(camera.port));
+    const sockaddr_in to = LoopbackAddress(camera.port);
     const std::uint8_t datagram[] = {0x01, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x00,
                                      0x81, 0x01, 0x06, 0x01, 0x18, 0x17, 0x03, 0x01, 0xFF};
 
     std::vector<double> plainUs, sendUs;
     for (auto _ : state) {
         auto start = Clock::now();
-        if (::sendto(plain, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) != sizeof datagram
+        if (::sendto(plain, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) != sizeof datagram
             || camera.Receive() != sizeof datagram)
             state.SkipWithError("plain sendto lost the datagram");
         plainUs.push_back(Us(Clock::now() - start));
@@ -280,13 +257,7 @@ void BM_PairSpacing(benchmark::State& state)
     }
     if (ms.size() != kPairs)
         state.SkipWithError("frames were lost");
-    double worstDeviation = 0;
-    for (double m : ms)
-        worstDeviation = std::max(worstDeviation, std::abs(m - 100.0));
-    state.counters["median_ms"] = Percentile(ms, 0.5);
-    state.counters["min_ms"] = ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end());
-    state.counters["max_ms"] = Percentile(ms, 1.0);
-    state.counters["worst_dev_ms"] = worstDeviation;
+    ReportPairSpacing(state, ms);
 }
 BENCHMARK(BM_PairSpacing)
     ->ArgName("line")->Arg(kTcp)->Arg(kRfc2217)->Arg(kUdp)->Arg(kViscaIp)

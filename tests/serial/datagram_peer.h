@@ -3,6 +3,7 @@
 // thread of the test, which records every datagram with its arrival time and answers as a
 // camera would when asked to.
 
+#include "loopback.h"
 #include "pty_pair.h"
 
 #include <atomic>
@@ -36,14 +37,7 @@ public:
     explicit DatagramPeer(Answers answers)
         : m_answers(answers)
     {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
-            && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            m_port = ntohs(a.sin_port);
+        m_fd = BoundLoopbackSocket(SOCK_DGRAM, m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~DatagramPeer() { Close(); }

@@ -27,15 +27,8 @@ class Listener {
 public:
     explicit Listener(int backlog = 8)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        m_fd = BoundLoopbackSocket(SOCK_STREAM, m_port);
         ::listen(m_fd, backlog);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
     }
     ~Listener()
     {
@@ -52,11 +45,8 @@ public:
     {
         for (int i = 0; i < 4; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(static_cast<std::uint16_t>(m_port));
-            ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            const sockaddr_in a = LoopbackAddress(m_port);
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
             m_fillers.push_back(fd);
         }
         std::this_thread::sleep_for(100ms);
@@ -137,14 +127,9 @@ TEST_P(NetworkOpenTimeout, GivesUpAfterThreeSeconds)
         value = listener.Url("rfc2217");
     } else {
         // A UDP socket that takes the RESET and never answers.
-        udp = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::getsockname(udp, reinterpret_cast<sockaddr*>(&a), &len);
-        value = "visca-ip://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        int port = 0;
+        udp = BoundLoopbackSocket(SOCK_DGRAM, port);
+        value = "visca-ip://127.0.0.1:" + std::to_string(port);
     }
     MapPort(3, value);
     const auto start = Clock::now();

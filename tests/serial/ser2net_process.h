@@ -4,6 +4,7 @@
 // RFC 2217, or plain Telnet without it. Its serial ends start at 4800 baud, a speed no test
 // asks for.
 
+#include "loopback.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -24,22 +25,6 @@
 #include <unistd.h>
 
 inline constexpr const char* kSer2netPath = "/usr/sbin/ser2net";
-
-// A TCP port on 127.0.0.1 that nothing listens on right now.
-inline int FreeLoopbackPort(int type = SOCK_STREAM)
-{
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
 
 class Ser2net {
 public:
