@@ -51,6 +51,22 @@ std::string Peer(const QHostAddress& address, quint16 port)
     return address.toString().toStdString() + ":" + std::to_string(port);
 }
 
+// The first line names the URL to map a port to; a port that cannot be had is said on
+// standard error. False then.
+bool Announce(bool listening, ListenKind kind, const QHostAddress& bind, quint16 asked, quint16 port,
+              const QString& error, MonitorSession& session)
+{
+    if (!listening) {
+        std::fprintf(stderr, "brenlo-monitor: cannot listen on %s port %u: %s\n", bind.toString().toLocal8Bit().constData(),
+                     asked, error.toLocal8Bit().constData());
+        return false;
+    }
+    const std::string url = Url(kind, bind, port);
+    session.PrintNotice("listening", "listening", url.c_str());
+    std::fprintf(stderr, "brenlo-monitor: map a port to %s; waiting for a sender\n", url.c_str());
+    return true;
+}
+
 int WaitMs(const MonitorSession& session)
 {
     const int idle = session.IdleWaitMs();
@@ -67,14 +83,9 @@ std::span<const std::uint8_t> Span(const QByteArray& bytes)
 int RunStream(const ListenSpec& spec, const QHostAddress& bind, MonitorSession& session, const std::atomic<bool>& stop)
 {
     QTcpServer server;
-    if (!server.listen(bind, spec.port)) {
-        std::fprintf(stderr, "brenlo-monitor: cannot listen on %s port %u: %s\n", bind.toString().toLocal8Bit().constData(),
-                     spec.port, server.errorString().toLocal8Bit().constData());
+    const bool listening = server.listen(bind, spec.port);
+    if (!Announce(listening, spec.kind, bind, spec.port, server.serverPort(), server.errorString(), session))
         return 1;
-    }
-    const std::string url = Url(spec.kind, bind, server.serverPort());
-    session.PrintNotice("listening", "listening", url.c_str());
-    std::fprintf(stderr, "brenlo-monitor: map a port to %s; waiting for a sender\n", url.c_str());
 
     std::unique_ptr<QTcpSocket> sender;
     std::string senderName;
@@ -130,14 +141,9 @@ int RunStream(const ListenSpec& spec, const QHostAddress& bind, MonitorSession& 
 int RunDatagram(const ListenSpec& spec, const QHostAddress& bind, MonitorSession& session, const std::atomic<bool>& stop)
 {
     QUdpSocket socket;
-    if (!socket.bind(bind, spec.port)) {
-        std::fprintf(stderr, "brenlo-monitor: cannot listen on %s port %u: %s\n", bind.toString().toLocal8Bit().constData(),
-                     spec.port, socket.errorString().toLocal8Bit().constData());
+    const bool listening = socket.bind(bind, spec.port);
+    if (!Announce(listening, spec.kind, bind, spec.port, socket.localPort(), socket.errorString(), session))
         return 1;
-    }
-    const std::string url = Url(spec.kind, bind, socket.localPort());
-    session.PrintNotice("listening", "listening", url.c_str());
-    std::fprintf(stderr, "brenlo-monitor: map a port to %s; waiting for a sender\n", url.c_str());
 
     std::string senderName;
     ViscaIpFarEnd camera;

@@ -6,7 +6,7 @@
 // own time column is the mean of one iteration (one plain call and one SendHexCommand, each
 // until its bytes are readable at the far end).
 
-#include "latency_stats.h"
+#include "bench_support.h"
 #include "loopback.h"
 #include "mscomm.h"
 #include "pty_pair.h"
@@ -42,27 +42,6 @@ double Us(Clock::duration d)
 {
     return std::chrono::duration<double, std::micro>(d).count();
 }
-
-// A CMSComm whose port 3 leads to `line`, connected with the dialog's settings.
-struct Comm {
-    std::filesystem::path ini;
-    CMSComm comm;
-
-    explicit Comm(const std::string& line)
-    {
-        ini = std::filesystem::temp_directory_path() / ("network_bench_" + std::to_string(::getpid()) + ".ini");
-        std::ofstream(ini) << "[ports]\nCOM3=" << line << "\n";
-        comm.SetSettingsFile(ini.string());
-        comm.SetCommPort(3);
-        comm.SetSettings("9600,n,8,1");
-        comm.SetPortOpen(true);
-    }
-    ~Comm()
-    {
-        comm.SetPortOpen(false);
-        std::filesystem::remove(ini);
-    }
-};
 
 // A UDP socket on 127.0.0.1: the camera end of a VISCA-over-IP line. It answers a RESET only
 // while `AnswerReset` runs, so that timing loops measure the line alone.
@@ -122,7 +101,7 @@ void BM_Ser2netSendVsSocketWrite(benchmark::State& state)
         state.SkipWithError("ser2net did not start");
         return;
     }
-    Comm link("tcp://127.0.0.1:" + std::to_string(server.Accepters()[0].port));
+    BenchLine link("tcp://127.0.0.1:" + std::to_string(server.Accepters()[0].port));
     if (!link.comm.GetPortOpen()) {
         state.SkipWithError(link.comm.GetOpenError().c_str());
         return;
@@ -166,7 +145,7 @@ void BM_ViscaIpSendVsSendto(benchmark::State& state)
 {
     Camera camera;
     std::thread answer = camera.AnswerReset();
-    Comm link("visca-ip://127.0.0.1:" + std::to_string(camera.port));
+    BenchLine link("visca-ip://127.0.0.1:" + std::to_string(camera.port));
     answer.join();
     if (!link.comm.GetPortOpen()) {
         state.SkipWithError(link.comm.GetOpenError().c_str());
@@ -221,7 +200,7 @@ void BM_PairSpacing(benchmark::State& state)
         if (kind == kViscaIp)
             answer = camera.AnswerReset();
     }
-    Comm link(url);
+    BenchLine link(url);
     if (answer.joinable())
         answer.join();
     if (!link.comm.GetPortOpen()) {
