@@ -251,4 +251,56 @@ TEST_F(SerialLink, ChattyFarEndNeverStallsTheLine)
                   (std::vector<std::uint8_t>{0x81, 0x01, 0x06, 0x01, 0x18, 0x17, 0x03, 0x03, 0xFF}));
 }
 
+// A far end that stops reading: once the system's buffers are full a send raises within its
+// half second instead of holding the window, and the line is not given up: when the far end
+// reads again, everything handed over before arrives, in order, and sending goes on.
+TEST_F(SerialLink, FarEndThatStopsReadingMakesASendRaiseWithinItsBound)
+{
+    Listener listener;
+    MapPort(3, listener.Url("tcp"));
+    Connect(m_comm);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    const int far = listener.Accept();
+
+    const CommandFrame block(4096, 0x55);
+    std::size_t handed = 0;
+    bool raised = false;
+    for (int i = 0; i < 8192 && !raised; ++i) {
+        const auto start = Clock::now();
+        try {
+            m_comm.SetOutput(block);
+            handed += block.size();
+        } catch (const SerialError& e) {
+            raised = true;
+            EXPECT_EQ(e.Problem().fault, SerialFault::NotTaken) << e.what();
+            EXPECT_LT(Clock::now() - start, 2s);
+        }
+    }
+    ASSERT_TRUE(raised) << "16 MiB went out to a far end that reads nothing";
+
+    std::atomic<std::size_t> got{0};
+    std::atomic<bool> tail{false};
+    std::thread reader([&] {
+        std::uint8_t buffer[65536];
+        pollfd p{far, POLLIN, 0};
+        while (::poll(&p, 1, 2000) > 0) {
+            const ssize_t n = ::read(far, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+            if (buffer[n - 1] == 0xFF) {
+                tail = true;
+                break;
+            }
+        }
+    });
+    std::this_thread::sleep_for(100ms);
+    ASSERT_NO_THROW(SendHexCommand(m_comm, "88 30 01 FF"));
+    reader.join();
+    ::close(far);
+    EXPECT_TRUE(tail);
+    EXPECT_EQ(got.load() % 4096, 4u);
+    EXPECT_GE(got.load(), handed + 4);
+}
+
 } // namespace
