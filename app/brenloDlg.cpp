@@ -3,6 +3,7 @@
 #include "aboutDlg.h"
 #include "brenlo_templates.h"
 #include "command_tables.h"
+#include "connect_sequence.h"
 #include "infrared_frames.h"
 #include "send_command.h"
 #include "serial_error.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 
 // Outside any namespace, as the resource system requires; the icons are linked into a static
 // library, so they are registered by name.
@@ -301,21 +304,16 @@ void CBrenloDlg::OnConnect()
 
 void CBrenloDlg::ConnectPort()
 {
-    if (m_comm.GetPortOpen())
-        m_comm.SetPortOpen(false);
-    m_comm.SetCommPort(static_cast<short>(m_settings.portNumber));
-    m_comm.SetInBufferSize(1024);
-    m_comm.SetOutBufferSize(512);
-    m_comm.SetInputLen(0);
-    m_comm.SetInputMode(1);
-    m_comm.SetRThreshold(1);
-    m_comm.SetSettings(m_settings.selection.pelcoD ? kSettingsPelcoD : kSettingsOther);
-    if (!m_comm.GetPortOpen())
-        m_comm.SetPortOpen(true);
-    else
-        m_comm.SetOutBufferCount(0);
+    // A network line may take up to 3 s to answer; no events are processed meanwhile.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    bool open = false;
+    {
+        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        open = RunConnectSequence(m_comm, static_cast<short>(m_settings.portNumber),
+                                  m_settings.selection.pelcoD ? kSettingsPelcoD : kSettingsOther);
+    }
 
-    if (m_comm.GetPortOpen()) {
+    if (open) {
         m_status->setText(QString::fromUtf8(kStatusConnected));
         m_status->setToolTip(QString());
         ApplyStep(ConnectionStep::Connected);
