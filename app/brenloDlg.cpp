@@ -43,10 +43,6 @@ const char* const kStatusConnected = "连接成功！";
 const char* const kStatusFailed = "连接失败！";
 const char* const kStatusDisconnected = "连接已断开！";
 
-// Line settings by protocol: PELCO-D cameras listen at 2400 baud, everything else at 9600.
-const char* const kSettingsPelcoD = "2400,n,8,1";
-const char* const kSettingsOther = "9600,n,8,1";
-
 // The style value of the shaded buttons' template controls: a visible, disabled push button
 // that takes the tab stop (WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_TABSTOP | BS_PUSHBUTTON).
 constexpr quint32 kShadeButtonTemplateStyle = 0x58010000;
@@ -366,7 +362,7 @@ void CBrenloDlg::ConnectPort()
     {
         const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         open = RunConnectSequence(m_comm, static_cast<short>(m_settings.portNumber),
-                                  m_settings.selection.pelcoD ? kSettingsPelcoD : kSettingsOther);
+                                  ConnectSettingsFor(m_settings.selection));
     }
 
     if (open) {

@@ -1,5 +1,7 @@
 #include "monitor_session.h"
 
+#include "answer_mode.h"
+#include "frame_meaning.h"
 #include "frame_output.h"
 
 #include <string>
@@ -11,7 +13,12 @@ MonitorSession::MonitorSession(bool json, std::int64_t idleNs, std::FILE* out)
       idleNs_(idleNs),
       out_(out),
       start_(std::chrono::steady_clock::now()),
-      decoder_([this](const LineFrame& f) { Print(f); })
+      decoder_([this](const LineFrame& f) {
+          Print(f, false);
+          if (answers_)
+              answers_->OnRecord(f);
+      }),
+      answerDecoder_([this](const LineFrame& f) { Print(f, true); })
 {
 }
 
@@ -36,10 +43,28 @@ void MonitorSession::Finish() { decoder_.Flush(); }
 
 int MonitorSession::IdleWaitMs() const noexcept
 {
-    if (!decoder_.HasPending())
+    std::optional<std::int64_t> until;
+    if (decoder_.HasPending())
+        until = lastByteNs_ + idleNs_;
+    if (const auto due = answers_ ? answers_->NextDueNs() : std::nullopt; due && (!until || *due < *until))
+        until = due;
+    if (!until)
         return -1;
-    const std::int64_t left = lastByteNs_ + idleNs_ - Now();
+    const std::int64_t left = *until - Now();
     return left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
+}
+
+std::vector<std::vector<std::uint8_t>> MonitorSession::TakeDueAnswers()
+{
+    if (!answers_)
+        return {};
+    auto due = answers_->TakeDue(Now());
+    for (const auto& answer : due) {
+        // Each answer is written whole, so it is decided at once.
+        answerDecoder_.Feed(answer, Now());
+        answerDecoder_.Flush();
+    }
+    return due;
 }
 
 void MonitorSession::PrintNotice(const char* jsonKey, const char* label, const char* value)
@@ -54,13 +79,19 @@ void MonitorSession::PrintNotice(const char* jsonKey, const char* label, const c
 }
 
 // One write and one flush per record, so a reader behind a pipe sees each line at once.
-void MonitorSession::Print(const LineFrame& frame)
+// What the monitor itself answered is marked: "answer: " ahead of the meaning in text,
+// "answer":true in JSON.
+void MonitorSession::Print(const LineFrame& frame, bool answer)
 {
     std::optional<std::int64_t> gap;
     if (previousRecordNs_)
         gap = frame.timeNs - *previousRecordNs_;
     previousRecordNs_ = frame.timeNs;
     std::string line = json_ ? FormatJsonLine(frame, gap) : FormatTextLine(frame, gap);
+    if (answer && json_)
+        line.insert(line.size() - 1, ",\"answer\":true");
+    else if (const auto at = line.rfind(DescribeFrame(frame)); answer && at != std::string::npos)
+        line.insert(at, "answer: ");
     line += '\n';
     if (outputOk_)
         outputOk_ = std::fwrite(line.data(), 1, line.size(), out_) == line.size() && std::fflush(out_) == 0;
