@@ -1,5 +1,7 @@
 #include "monitor_options.h"
 
+#include "command_line.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -18,43 +20,35 @@ bool IsSupportedBaud(int baud) noexcept
 
 std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>& args, std::string& error)
 {
+    cli::CommandLine line({
+        {{"h", "help"}},
+        {{"device"}, "a path"},
+        {{"baud"}, "a line speed"},
+        {{"virtual"}},
+        {{"stay"}},
+        {{"json"}},
+    });
+    if (!line.Parse(args, error))
+        return std::nullopt;
     MonitorOptions o;
-    bool baudGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* what) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                error = a + " needs " + what;
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-            return o;
-        } else if (a == "--device") {
-            const std::string* v = value("a path");
-            if (!v)
-                return std::nullopt;
-            o.device = *v;
-        } else if (a == "--baud") {
-            const std::string* v = value("a line speed");
-            if (!v)
-                return std::nullopt;
-            const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), o.baud);
-            if (ec != std::errc{} || end != v->data() + v->size() || !IsSupportedBaud(o.baud)) {
-                error = "unsupported line speed '" + *v + "' (1200 to 115200, a standard rate)";
-                return std::nullopt;
-            }
-            baudGiven = true;
-        } else if (a == "--virtual") {
-            o.virtualLine = true;
-        } else if (a == "--stay") {
-            o.stay = true;
-        } else if (a == "--json") {
-            o.json = true;
-        } else {
-            error = "unknown argument '" + a + "'";
+    if (line.IsSet("help")) {
+        o.help = true;
+        return o;
+    }
+    if (const auto extra = line.Positional(); !extra.empty()) {
+        error = "unknown argument '" + extra.front() + "'";
+        return std::nullopt;
+    }
+    o.device = line.Value("device");
+    o.virtualLine = line.IsSet("virtual");
+    o.stay = line.IsSet("stay");
+    o.json = line.IsSet("json");
+    const bool baudGiven = line.IsSet("baud");
+    if (baudGiven) {
+        const std::string v = line.Value("baud");
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.baud);
+        if (ec != std::errc{} || end != v.data() + v.size() || !IsSupportedBaud(o.baud)) {
+            error = "unsupported line speed '" + v + "' (1200 to 115200, a standard rate)";
             return std::nullopt;
         }
     }

@@ -91,7 +91,7 @@ QLineEdit* DialogTest::Edit(int id) const
 
 QString DialogTest::Status() const
 {
-    return Edit(1010)->text();
+    return Edit(Ctl::Status)->text();
 }
 
 void DialogTest::Click(int id)

@@ -3,6 +3,7 @@
 // system.ini maps COM3 to a pseudo-terminal; what the dialog sends is read at the master end.
 
 #include "brenloDlg.h"
+#include "control_ids.h"
 #include "pty_line.h"
 
 #include <QDir>
@@ -45,8 +46,8 @@ protected:
     void Release(int id);
     // The operator picks an entry of a combo box with the arrow keys.
     void Pick(int id, const QString& entry);
-    void Connect() { Click(1006); }
-    void CameraMode() { Click(1041); }
+    void Connect() { Click(Ctl::Connect); }
+    void CameraMode() { Click(Ctl::CameraControl); }
     // Connects and switches to camera mode; what that sent is taken from the line.
     void StartCameraMode();
 
