@@ -1,6 +1,7 @@
 #include "line_settings.h"
 
 #include "serial_error.h"
+#include "trim_blanks.h"
 
 #include <charconv>
 #include <utility>
@@ -8,14 +9,6 @@
 #include <vector>
 
 namespace {
-
-std::string_view Trim(std::string_view s)
-{
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
 
 bool ParseInt(std::string_view s, int& out)
 {
@@ -40,7 +33,7 @@ LineSettings ParseLineSettings(const std::string& text)
     std::string_view rest(text);
     for (;;) {
         const auto comma = rest.find(',');
-        fields.push_back(Trim(rest.substr(0, comma)));
+        fields.push_back(TrimBlanks(rest.substr(0, comma)));
         if (comma == std::string_view::npos)
             break;
         rest.remove_prefix(comma + 1);
