@@ -71,3 +71,24 @@ LineSettings ParseLineSettings(const std::string& text)
         Reject(text, "the stop bits must be 1, 1.5 or 2.");
     return s;
 }
+
+namespace {
+
+std::string StopBitsText(int tenths)
+{
+    return tenths == 15 ? "1.5" : tenths == 20 ? "2" : "1";
+}
+
+} // namespace
+
+std::string LineSettingsText(const LineSettings& s)
+{
+    return std::to_string(s.baud) + "," + s.parity + "," + std::to_string(s.dataBits) + ","
+        + StopBitsText(s.stopTenths);
+}
+
+std::string LineSettingsShortText(const LineSettings& s)
+{
+    const char parity = static_cast<char>(s.parity - 'a' + 'A');
+    return std::to_string(s.baud) + " " + std::to_string(s.dataBits) + parity + StopBitsText(s.stopTenths);
+}
