@@ -50,14 +50,13 @@ bool Nibbles(Bytes b, std::size_t at, std::size_t count, std::uint32_t& value)
     return true;
 }
 
-// "0x1234"
+// "0x1234": the low `digits` hex digits of `value`.
 std::string Position(std::uint32_t value, std::size_t digits)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text = "0x";
-    for (std::size_t i = digits; i-- > 0;)
-        text += kDigits[(value >> (4 * i)) & 0x0F];
-    return text;
+    std::string text;
+    for (std::size_t i = (digits + 1) / 2; i-- > 0;)
+        text += Hex2(static_cast<std::uint8_t>(value >> (8 * i)));
+    return "0x" + text.substr(text.size() - digits);
 }
 
 // A pan or tilt position: `digits` hex digits, two's complement. "0xFF38 (-200)"
