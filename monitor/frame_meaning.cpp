@@ -547,7 +547,7 @@ const char* ModbusFunctionName(std::uint8_t function)
     case 0x06: return "write single register";
     case 0x0F: return "write multiple coils";
     case 0x10: return "write multiple registers";
-    default: return "function " /* never reached: the decoder reads no other function */;
+    default: return "another function";  // the decoder reads no other function
     }
 }
 
