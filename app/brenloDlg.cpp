@@ -2,7 +2,10 @@
 
 #include "aboutDlg.h"
 #include "brenlo_templates.h"
+#include "chinese_text.h"
 #include "command_tables.h"
+#include "connect_sequence.h"
+#include "control_ids.h"
 #include "infrared_frames.h"
 #include "send_command.h"
 #include "serial_error.h"
@@ -12,6 +15,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 
 // Outside any namespace, as the resource system requires; the icons are linked into a static
 // library, so they are registered by name.
@@ -35,10 +40,6 @@ const char* const kStatusPleaseConnect = "请连接串口!";
 const char* const kStatusConnected = "连接成功！";
 const char* const kStatusFailed = "连接失败！";
 const char* const kStatusDisconnected = "连接已断开！";
-
-// Line settings by protocol: PELCO-D cameras listen at 2400 baud, everything else at 9600.
-const char* const kSettingsPelcoD = "2400,n,8,1";
-const char* const kSettingsOther = "9600,n,8,1";
 
 // The style value of the shaded buttons' template controls: a visible, disabled push button
 // that takes the tab stop (WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_TABSTOP | BS_PUSHBUTTON).
@@ -60,7 +61,11 @@ void CBrenloDlg::Dispatch(Operation&& operation)
     try {
         operation();
     } catch (const SerialError& error) {
-        m_reportError(QString::fromUtf8(error.what()));
+        const QString text = ChineseText(error.Problem());
+        // The status line keeps its text; its tool-tip names the failure until the next
+        // connect says how that went.
+        m_status->setToolTip(text);
+        m_reportError(text);
     }
 }
 
@@ -122,76 +127,121 @@ void CBrenloDlg::CreateControls()
             m_controls[row.id] = widget;
     }
 
-    m_presetEdit = static_cast<QLineEdit*>(Control(1020));
-    m_hexEdit = static_cast<QLineEdit*>(Control(1011));
-    m_protocolBox = static_cast<QComboBox*>(Control(1014));
-    m_portBox = static_cast<QComboBox*>(Control(1013));
-    m_baudBox = static_cast<QComboBox*>(Control(1012));
-    m_status = static_cast<QLineEdit*>(Control(1010));
-    m_hiddenLabel = static_cast<QLabel*>(Control(1009));
-    m_hexSend = static_cast<QPushButton*>(Control(1037));
+    m_presetEdit = static_cast<QLineEdit*>(Control(Ctl::PresetNumber));
+    m_hexEdit = static_cast<QLineEdit*>(Control(Ctl::HexText));
+    m_protocolBox = static_cast<QComboBox*>(Control(Ctl::ProtocolBox));
+    m_portBox = static_cast<QComboBox*>(Control(Ctl::PortBox));
+    m_baudBox = static_cast<QComboBox*>(Control(Ctl::BaudBox));
+    m_status = static_cast<QLineEdit*>(Control(Ctl::Status));
+    m_hiddenLabel = static_cast<QLabel*>(Control(Ctl::ConnectingLabel));
+    m_hexSend = static_cast<QPushButton*>(Control(Ctl::HexSend));
     m_hiddenLabel->clear();
+}
+
+// --- Operations served by the command tables ---
+// Each names its control once; the wiring below connects that control to the operation.
+
+const CBrenloDlg::TableOperation CBrenloDlg::OnLeftPress{Ctl::Left, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnLeftRelease{Ctl::Left, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnRightPress{Ctl::Right, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnRightRelease{Ctl::Right, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnUpPress{Ctl::Up, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnUpRelease{Ctl::Up, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnDownPress{Ctl::Down, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnDownRelease{Ctl::Down, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnUpLeftPress{Ctl::UpLeft, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnUpLeftRelease{Ctl::UpLeft, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnUpRightPress{Ctl::UpRight, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnUpRightRelease{Ctl::UpRight, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnDownLeftPress{Ctl::DownLeft, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnDownLeftRelease{Ctl::DownLeft, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnDownRightPress{Ctl::DownRight, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnDownRightRelease{Ctl::DownRight, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnZoomMinusPress{Ctl::ZoomMinus, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnZoomMinusRelease{Ctl::ZoomMinus, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnZoomPlusPress{Ctl::ZoomPlus, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnZoomPlusRelease{Ctl::ZoomPlus, &CBrenloDlg::SendReleaseText};
+
+const CBrenloDlg::TableOperation CBrenloDlg::OnLeftClick{Ctl::Left, &CBrenloDlg::SendClickPair};
+const CBrenloDlg::TableOperation CBrenloDlg::OnRightClick{Ctl::Right, &CBrenloDlg::SendClickPair};
+const CBrenloDlg::TableOperation CBrenloDlg::OnUpClick{Ctl::Up, &CBrenloDlg::SendClickPair};
+const CBrenloDlg::TableOperation CBrenloDlg::OnDownClick{Ctl::Down, &CBrenloDlg::SendClickPair};
+const CBrenloDlg::TableOperation CBrenloDlg::OnFocusMinusClick{Ctl::FocusMinus, &CBrenloDlg::SendClickPair};
+const CBrenloDlg::TableOperation CBrenloDlg::OnFocusPlusClick{Ctl::FocusPlus, &CBrenloDlg::SendClickPair};
+
+const CBrenloDlg::TableOperation CBrenloDlg::OnManualFocus{Ctl::ManualFocus, &CBrenloDlg::SendSingleText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnAutoFocus{Ctl::AutoFocus, &CBrenloDlg::SendSingleText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnReset{Ctl::Reset, &CBrenloDlg::SendSingleText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnOrigin{Ctl::Origin, &CBrenloDlg::SendSingleText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnCruise{Ctl::Cruise, &CBrenloDlg::SendSingleText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnFlip{Ctl::Flip, &CBrenloDlg::SendSingleText};
+
+const CBrenloDlg::TableOperation CBrenloDlg::OnAirConOn{Ctl::AirConOn, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnAirConOff{Ctl::AirConOff, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnPower1{Ctl::Power1, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnPower2{Ctl::Power2, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnLearn1{Ctl::Learn1, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnLearn2{Ctl::Learn2, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnLearn3{Ctl::Learn3, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnLearn4{Ctl::Learn4, &CBrenloDlg::SendInfrared};
+
+void CBrenloDlg::Run(const TableOperation& operation)
+{
+    (this->*operation.send)(operation.id);
 }
 
 void CBrenloDlg::WireControls()
 {
     using Operation = void (CBrenloDlg::*)();
-
     struct ClickWiring {
         int id;
         Operation operation;
     };
     static const ClickWiring kClicks[] = {
-        {1006, &CBrenloDlg::OnConnect},         {1007, &CBrenloDlg::OnDisconnect},
-        {1041, &CBrenloDlg::OnCameraControl},
-        {1000, &CBrenloDlg::OnLeftClick},       {1001, &CBrenloDlg::OnRightClick},
-        {1002, &CBrenloDlg::OnUpClick},         {1003, &CBrenloDlg::OnDownClick},
-        {1004, &CBrenloDlg::OnFocusMinusClick}, {1005, &CBrenloDlg::OnFocusPlusClick},
-        {1039, &CBrenloDlg::OnManualFocus},     {1038, &CBrenloDlg::OnAutoFocus},
-        {1026, &CBrenloDlg::OnReset},           {1028, &CBrenloDlg::OnOrigin},
-        {1025, &CBrenloDlg::OnCruise},          {1027, &CBrenloDlg::OnFlip},
-        {1021, &CBrenloDlg::OnPresetSet},       {1022, &CBrenloDlg::OnPresetCall},
-        {1040, &CBrenloDlg::OnPresetClear},
-        {1029, &CBrenloDlg::OnAirConOn},        {1032, &CBrenloDlg::OnAirConOff},
-        {1034, &CBrenloDlg::OnPower1},          {1036, &CBrenloDlg::OnPower2},
-        {1030, &CBrenloDlg::OnLearn1},          {1031, &CBrenloDlg::OnLearn2},
-        {1033, &CBrenloDlg::OnLearn3},          {1035, &CBrenloDlg::OnLearn4},
-        {1037, &CBrenloDlg::OnHexSend},
+        {Ctl::Connect, &CBrenloDlg::OnConnect},         {Ctl::Disconnect, &CBrenloDlg::OnDisconnect},
+        {Ctl::CameraControl, &CBrenloDlg::OnCameraControl},
+        {Ctl::PresetSet, &CBrenloDlg::OnPresetSet},     {Ctl::PresetCall, &CBrenloDlg::OnPresetCall},
+        {Ctl::PresetClear, &CBrenloDlg::OnPresetClear},
+        {Ctl::HexSend, &CBrenloDlg::OnHexSend},
+    };
+    // The operations name their controls themselves.
+    static const TableOperation kTableClicks[] = {
+        OnLeftClick,   OnRightClick, OnUpClick,  OnDownClick,  OnFocusMinusClick, OnFocusPlusClick,
+        OnManualFocus, OnAutoFocus,  OnReset,    OnOrigin,     OnCruise,          OnFlip,
+        OnAirConOn,    OnAirConOff,  OnPower1,   OnPower2,
+        OnLearn1,      OnLearn2,     OnLearn3,   OnLearn4,
     };
 
-    // Rows in the order the buttons test them.
+    // Rows in the order the buttons test them; a row's press and release are one button's.
     struct PressReleaseWiring {
-        int id;
-        Operation press;
-        Operation release;
+        TableOperation press;
+        TableOperation release;
     };
     static const PressReleaseWiring kPressRelease[] = {
-        {1000, &CBrenloDlg::OnLeftPress, &CBrenloDlg::OnLeftRelease},
-        {1015, &CBrenloDlg::OnUpLeftPress, &CBrenloDlg::OnUpLeftRelease},
-        {1017, &CBrenloDlg::OnDownLeftPress, &CBrenloDlg::OnDownLeftRelease},
-        {1001, &CBrenloDlg::OnRightPress, &CBrenloDlg::OnRightRelease},
-        {1016, &CBrenloDlg::OnUpRightPress, &CBrenloDlg::OnUpRightRelease},
-        {1018, &CBrenloDlg::OnDownRightPress, &CBrenloDlg::OnDownRightRelease},
-        {1002, &CBrenloDlg::OnUpPress, &CBrenloDlg::OnUpRelease},
-        {1003, &CBrenloDlg::OnDownPress, &CBrenloDlg::OnDownRelease},
-        {1023, &CBrenloDlg::OnZoomMinusPress, &CBrenloDlg::OnZoomMinusRelease},
-        {1024, &CBrenloDlg::OnZoomPlusPress, &CBrenloDlg::OnZoomPlusRelease},
+        {OnLeftPress, OnLeftRelease},           {OnUpLeftPress, OnUpLeftRelease},
+        {OnDownLeftPress, OnDownLeftRelease},   {OnRightPress, OnRightRelease},
+        {OnUpRightPress, OnUpRightRelease},     {OnDownRightPress, OnDownRightRelease},
+        {OnUpPress, OnUpRelease},               {OnDownPress, OnDownRelease},
+        {OnZoomMinusPress, OnZoomMinusRelease}, {OnZoomPlusPress, OnZoomPlusRelease},
     };
 
-    connect(static_cast<QPushButton*>(Control(1)), &QPushButton::clicked, this, &QDialog::accept);
+    connect(static_cast<QPushButton*>(Control(Ctl::Exit)), &QPushButton::clicked, this, &QDialog::accept);
     for (const ClickWiring& wiring : kClicks) {
         const Operation operation = wiring.operation;
         connect(static_cast<QPushButton*>(Control(wiring.id)), &QPushButton::clicked, this,
                 [this, operation] { Dispatch([this, operation] { (this->*operation)(); }); });
     }
+    for (const TableOperation& operation : kTableClicks) {
+        connect(static_cast<QPushButton*>(Control(operation.id)), &QPushButton::clicked, this,
+                [this, operation] { Dispatch([this, operation] { Run(operation); }); });
+    }
 
     PressReleaseTable table;
     for (const PressReleaseWiring& wiring : kPressRelease) {
-        const Operation press = wiring.press;
-        const Operation release = wiring.release;
-        table.push_back({wiring.id,
-                         [this, press] { Dispatch([this, press] { (this->*press)(); }); },
-                         [this, release] { Dispatch([this, release] { (this->*release)(); }); }});
+        const TableOperation press = wiring.press;
+        const TableOperation release = wiring.release;
+        table.push_back({press.id, [this, press] { Dispatch([this, press] { Run(press); }); },
+                         [this, release] { Dispatch([this, release] { Run(release); }); }});
     }
     for (const auto& [id, button] : m_shadeButtons)
         button->SetPressReleaseTable(table);
@@ -230,7 +280,7 @@ void CBrenloDlg::InitDialog()
     for (const ShadeButtonIcon& entry : ShadeButtonIcons())
         m_shadeButtons.at(entry.id)->LoadIcons(entry.icon, btn::BS_CENTER, 0, 0);
 
-    Control(1)->setFocus();
+    Control(Ctl::Exit)->setFocus();
 }
 
 void CBrenloDlg::AddAboutEntry()
@@ -301,28 +351,23 @@ void CBrenloDlg::OnConnect()
 
 void CBrenloDlg::ConnectPort()
 {
-    if (m_comm.GetPortOpen())
-        m_comm.SetPortOpen(false);
-    m_comm.SetCommPort(static_cast<short>(m_settings.portNumber));
-    m_comm.SetInBufferSize(1024);
-    m_comm.SetOutBufferSize(512);
-    m_comm.SetInputLen(0);
-    m_comm.SetInputMode(1);
-    m_comm.SetRThreshold(1);
-    m_comm.SetSettings(m_settings.selection.pelcoD ? kSettingsPelcoD : kSettingsOther);
-    if (!m_comm.GetPortOpen())
-        m_comm.SetPortOpen(true);
-    else
-        m_comm.SetOutBufferCount(0);
+    // A network line may take up to 3 s to answer; no events are processed meanwhile.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    bool open = false;
+    {
+        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        open = RunConnectSequence(m_comm, static_cast<short>(m_settings.portNumber),
+                                  ConnectSettingsFor(m_settings.selection));
+    }
 
-    if (m_comm.GetPortOpen()) {
+    if (open) {
         m_status->setText(QString::fromUtf8(kStatusConnected));
         m_status->setToolTip(QString());
         ApplyStep(ConnectionStep::Connected);
     } else {
         // The status keeps its fixed text; why the port did not open is its tool-tip.
         m_status->setText(QString::fromUtf8(kStatusFailed));
-        m_status->setToolTip(QString::fromStdString(m_comm.GetOpenError()));
+        m_status->setToolTip(ChineseText(m_comm.GetOpenProblem()));
     }
 }
 
@@ -333,8 +378,8 @@ void CBrenloDlg::OnDisconnect()
     m_comm.SetPortOpen(false);
     m_comm.SetOutBufferCount(0);
     ApplyStep(ConnectionStep::Disconnected);
+    // A send failure stays the tool-tip: it may be why the operator disconnected.
     m_status->setText(QString::fromUtf8(kStatusDisconnected));
-    m_status->setToolTip(QString());
 }
 
 void CBrenloDlg::OnCameraControl()
@@ -393,47 +438,12 @@ void CBrenloDlg::SendClickPair(int id)
     SendHexCommandPair(m_comm, pair->first, pair->second);
 }
 
-void CBrenloDlg::OnLeftPress() { SendPressText(1000); }
-void CBrenloDlg::OnLeftRelease() { SendReleaseText(1000); }
-void CBrenloDlg::OnRightPress() { SendPressText(1001); }
-void CBrenloDlg::OnRightRelease() { SendReleaseText(1001); }
-void CBrenloDlg::OnUpPress() { SendPressText(1002); }
-void CBrenloDlg::OnUpRelease() { SendReleaseText(1002); }
-void CBrenloDlg::OnDownPress() { SendPressText(1003); }
-void CBrenloDlg::OnDownRelease() { SendReleaseText(1003); }
-void CBrenloDlg::OnUpLeftPress() { SendPressText(1015); }
-void CBrenloDlg::OnUpLeftRelease() { SendReleaseText(1015); }
-void CBrenloDlg::OnUpRightPress() { SendPressText(1016); }
-void CBrenloDlg::OnUpRightRelease() { SendReleaseText(1016); }
-void CBrenloDlg::OnDownLeftPress() { SendPressText(1017); }
-void CBrenloDlg::OnDownLeftRelease() { SendReleaseText(1017); }
-void CBrenloDlg::OnDownRightPress() { SendPressText(1018); }
-void CBrenloDlg::OnDownRightRelease() { SendReleaseText(1018); }
-void CBrenloDlg::OnZoomMinusPress() { SendPressText(1023); }
-void CBrenloDlg::OnZoomMinusRelease() { SendReleaseText(1023); }
-void CBrenloDlg::OnZoomPlusPress() { SendPressText(1024); }
-void CBrenloDlg::OnZoomPlusRelease() { SendReleaseText(1024); }
-
-void CBrenloDlg::OnLeftClick() { SendClickPair(1000); }
-void CBrenloDlg::OnRightClick() { SendClickPair(1001); }
-void CBrenloDlg::OnUpClick() { SendClickPair(1002); }
-void CBrenloDlg::OnDownClick() { SendClickPair(1003); }
-void CBrenloDlg::OnFocusMinusClick() { SendClickPair(1004); }
-void CBrenloDlg::OnFocusPlusClick() { SendClickPair(1005); }
-
-void CBrenloDlg::OnManualFocus() { SendSingleText(1039); }
-void CBrenloDlg::OnAutoFocus() { SendSingleText(1038); }
-void CBrenloDlg::OnReset() { SendSingleText(1026); }
-void CBrenloDlg::OnOrigin() { SendSingleText(1028); }
-void CBrenloDlg::OnCruise() { SendSingleText(1025); }
-void CBrenloDlg::OnFlip() { SendSingleText(1027); }
-
 // --- Presets ---
 
 void CBrenloDlg::OnPresetNumberChange()
 {
     const bool usable = IsValidPresetNumber(m_presetEdit->text().toStdString());
-    for (int id : {1021, 1022, 1040})
+    for (int id : {Ctl::PresetSet, Ctl::PresetCall, Ctl::PresetClear})
         Control(id)->setEnabled(usable);
 }
 
@@ -454,15 +464,6 @@ void CBrenloDlg::SendInfrared(int id)
 {
     SendHexCommand(m_comm, FindInfraredCommand(id)->text);
 }
-
-void CBrenloDlg::OnAirConOn() { SendInfrared(1029); }
-void CBrenloDlg::OnAirConOff() { SendInfrared(1032); }
-void CBrenloDlg::OnPower1() { SendInfrared(1034); }
-void CBrenloDlg::OnPower2() { SendInfrared(1036); }
-void CBrenloDlg::OnLearn1() { SendInfrared(1030); }
-void CBrenloDlg::OnLearn2() { SendInfrared(1031); }
-void CBrenloDlg::OnLearn3() { SendInfrared(1033); }
-void CBrenloDlg::OnLearn4() { SendInfrared(1035); }
 
 // --- Hex console ---
 

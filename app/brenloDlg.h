@@ -26,12 +26,13 @@ public:
     explicit CBrenloDlg(QWidget* parent = nullptr);
     ~CBrenloDlg() override;
 
-    // Shows an error of the serial layer to the operator. The default one opens a message
-    // box once the failed operation has returned; tests put their own in its place.
+    // Shows an error of the serial layer to the operator, worded in Chinese. The default one
+    // opens a message box once the failed operation has returned; tests put their own in its
+    // place.
     using ErrorReporter = std::function<void(const QString& message)>;
     void SetErrorReporter(ErrorReporter reporter);
 
-    // The widget of a template control, or null (no such id, or the serial control 1008).
+    // The widget of a template control, or null (no such id, or the serial control Ctl::SerialControl).
     QWidget* Control(int id) const;
 
     // The About box, as the About menu entry shows it.
@@ -67,43 +68,29 @@ private:
     void OnPortChange(int index);
     void OnProtocolChange(int index);
 
+    // Operations that send their own control's row of a command table: the control and the
+    // shared rule that sends its row. The wiring connects each control to its rule through
+    // these, so an operation names its control once, where it is defined.
+    using SendRule = void (CBrenloDlg::*)(int id);
+    struct TableOperation {
+        int id;
+        SendRule send;
+    };
+    void Run(const TableOperation& operation);
+
     // Pan/tilt pad and zoom: the shaded buttons report press and release.
-    void OnLeftPress();
-    void OnLeftRelease();
-    void OnRightPress();
-    void OnRightRelease();
-    void OnUpPress();
-    void OnUpRelease();
-    void OnDownPress();
-    void OnDownRelease();
-    void OnUpLeftPress();
-    void OnUpLeftRelease();
-    void OnUpRightPress();
-    void OnUpRightRelease();
-    void OnDownLeftPress();
-    void OnDownLeftRelease();
-    void OnDownRightPress();
-    void OnDownRightRelease();
-    void OnZoomMinusPress();
-    void OnZoomMinusRelease();
-    void OnZoomPlusPress();
-    void OnZoomPlusRelease();
+    static const TableOperation OnLeftPress, OnLeftRelease, OnRightPress, OnRightRelease;
+    static const TableOperation OnUpPress, OnUpRelease, OnDownPress, OnDownRelease;
+    static const TableOperation OnUpLeftPress, OnUpLeftRelease, OnUpRightPress, OnUpRightRelease;
+    static const TableOperation OnDownLeftPress, OnDownLeftRelease, OnDownRightPress, OnDownRightRelease;
+    static const TableOperation OnZoomMinusPress, OnZoomMinusRelease, OnZoomPlusPress, OnZoomPlusRelease;
 
     // Clicks sending a VISCA move and, 100 ms later, its stop, whatever the protocol.
-    void OnLeftClick();
-    void OnRightClick();
-    void OnUpClick();
-    void OnDownClick();
-    void OnFocusMinusClick();
-    void OnFocusPlusClick();
+    static const TableOperation OnLeftClick, OnRightClick, OnUpClick, OnDownClick;
+    static const TableOperation OnFocusMinusClick, OnFocusPlusClick;
 
     // Clicks sending one text of the selected protocol.
-    void OnManualFocus();
-    void OnAutoFocus();
-    void OnReset();
-    void OnOrigin();
-    void OnCruise();
-    void OnFlip();
+    static const TableOperation OnManualFocus, OnAutoFocus, OnReset, OnOrigin, OnCruise, OnFlip;
 
     // Presets 1 to 9.
     void OnPresetNumberChange();
@@ -112,14 +99,8 @@ private:
     void OnPresetClear();
 
     // Infrared module.
-    void OnAirConOn();
-    void OnAirConOff();
-    void OnPower1();
-    void OnPower2();
-    void OnLearn1();
-    void OnLearn2();
-    void OnLearn3();
-    void OnLearn4();
+    static const TableOperation OnAirConOn, OnAirConOff, OnPower1, OnPower2;
+    static const TableOperation OnLearn1, OnLearn2, OnLearn3, OnLearn4;
 
     void OnHexSend();
 
@@ -134,19 +115,19 @@ private:
     void SendInfrared(int id);
     void SendCameraAddress();
 
-    QLineEdit* m_presetEdit = nullptr;  // 1020
-    QLineEdit* m_hexEdit = nullptr;     // 1011
-    QComboBox* m_protocolBox = nullptr; // 1014
-    QComboBox* m_portBox = nullptr;     // 1013
-    QComboBox* m_baudBox = nullptr;     // 1012
-    QLineEdit* m_status = nullptr;      // 1010
-    QLabel* m_hiddenLabel = nullptr;    // 1009
-    QPushButton* m_hexSend = nullptr;   // 1037
+    QLineEdit* m_presetEdit = nullptr;  // Ctl::PresetNumber
+    QLineEdit* m_hexEdit = nullptr;     // Ctl::HexText
+    QComboBox* m_protocolBox = nullptr; // Ctl::ProtocolBox
+    QComboBox* m_portBox = nullptr;     // Ctl::PortBox
+    QComboBox* m_baudBox = nullptr;     // Ctl::BaudBox
+    QLineEdit* m_status = nullptr;      // Ctl::Status
+    QLabel* m_hiddenLabel = nullptr;    // Ctl::ConnectingLabel
+    QPushButton* m_hexSend = nullptr;   // Ctl::HexSend
     std::map<int, QWidget*> m_controls;
     std::map<int, CxShadeButton*> m_shadeButtons;
 
     bool m_aboutInSystemMenu = false;  // else the background's context menu offers it
     VideoSettings m_settings;
-    CMSComm m_comm;  // the serial control 1008
+    CMSComm m_comm;  // the serial control, Ctl::SerialControl
     ErrorReporter m_reportError;
 };

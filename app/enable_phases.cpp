@@ -1,40 +1,49 @@
 #include "enable_phases.h"
 
+#include "control_ids.h"
+
 namespace {
 
 constexpr bool on = true;
 constexpr bool off = false;
 
-// The hex console's send button 1037 is usable exactly while a connection is open, in
-// either mode. The connect button goes last, so its focus passes to the disconnect button.
+// The hex console's send button is usable exactly while a connection is open, in either
+// mode. The connect button goes last, so its focus passes to the disconnect button.
 constexpr EnableChange kConnected[] = {
-    {1041, on}, {1007, on},
-    {1029, on}, {1030, on}, {1031, on}, {1032, on}, {1033, on}, {1034, on}, {1035, on}, {1036, on},
-    {1037, on},
-    {1006, off},
+    {Ctl::CameraControl, on}, {Ctl::Disconnect, on},
+    {Ctl::AirConOn, on}, {Ctl::Learn1, on}, {Ctl::Learn2, on}, {Ctl::AirConOff, on},
+    {Ctl::Learn3, on}, {Ctl::Power1, on}, {Ctl::Learn4, on}, {Ctl::Power2, on},
+    {Ctl::HexSend, on},
+    {Ctl::Connect, off},
 };
 
-// The preset buttons 1021, 1022 and 1040 are left to the preset number's check.
+// The preset set, call and clear buttons are left to the preset number's check.
 constexpr EnableChange kCameraControl[] = {
-    {1029, off}, {1030, off}, {1031, off}, {1032, off}, {1033, off}, {1034, off}, {1035, off}, {1036, off},
-    {1000, on}, {1001, on}, {1002, on}, {1003, on}, {1004, on}, {1005, on},
-    {1015, on}, {1016, on}, {1017, on}, {1018, on}, {1019, on},
-    {1020, on},
-    {1023, on}, {1024, on}, {1025, on}, {1026, on}, {1027, on}, {1028, on},
-    {1038, on}, {1039, on},
-    {1014, on},
+    {Ctl::AirConOn, off}, {Ctl::Learn1, off}, {Ctl::Learn2, off}, {Ctl::AirConOff, off},
+    {Ctl::Learn3, off}, {Ctl::Power1, off}, {Ctl::Learn4, off}, {Ctl::Power2, off},
+    {Ctl::Left, on}, {Ctl::Right, on}, {Ctl::Up, on}, {Ctl::Down, on},
+    {Ctl::FocusMinus, on}, {Ctl::FocusPlus, on},
+    {Ctl::UpLeft, on}, {Ctl::UpRight, on}, {Ctl::DownLeft, on}, {Ctl::DownRight, on}, {Ctl::PadCentre, on},
+    {Ctl::PresetNumber, on},
+    {Ctl::ZoomMinus, on}, {Ctl::ZoomPlus, on}, {Ctl::Cruise, on}, {Ctl::Reset, on},
+    {Ctl::Flip, on}, {Ctl::Origin, on},
+    {Ctl::AutoFocus, on}, {Ctl::ManualFocus, on},
+    {Ctl::ProtocolBox, on},
 };
 
 constexpr EnableChange kDisconnected[] = {
-    {1041, off}, {1006, on}, {1007, off},
-    {1029, off}, {1030, off}, {1031, off}, {1032, off}, {1033, off}, {1034, off}, {1035, off}, {1036, off},
-    {1000, off}, {1001, off}, {1002, off}, {1003, off}, {1004, off}, {1005, off},
-    {1015, off}, {1016, off}, {1017, off}, {1018, off}, {1019, off},
-    {1021, off}, {1020, off}, {1022, off},
-    {1023, off}, {1024, off}, {1025, off}, {1026, off}, {1027, off}, {1028, off},
-    {1038, off}, {1039, off}, {1040, off},
-    {1014, off},
-    {1037, off},
+    {Ctl::CameraControl, off}, {Ctl::Connect, on}, {Ctl::Disconnect, off},
+    {Ctl::AirConOn, off}, {Ctl::Learn1, off}, {Ctl::Learn2, off}, {Ctl::AirConOff, off},
+    {Ctl::Learn3, off}, {Ctl::Power1, off}, {Ctl::Learn4, off}, {Ctl::Power2, off},
+    {Ctl::Left, off}, {Ctl::Right, off}, {Ctl::Up, off}, {Ctl::Down, off},
+    {Ctl::FocusMinus, off}, {Ctl::FocusPlus, off},
+    {Ctl::UpLeft, off}, {Ctl::UpRight, off}, {Ctl::DownLeft, off}, {Ctl::DownRight, off}, {Ctl::PadCentre, off},
+    {Ctl::PresetSet, off}, {Ctl::PresetNumber, off}, {Ctl::PresetCall, off},
+    {Ctl::ZoomMinus, off}, {Ctl::ZoomPlus, off}, {Ctl::Cruise, off}, {Ctl::Reset, off},
+    {Ctl::Flip, off}, {Ctl::Origin, off},
+    {Ctl::AutoFocus, off}, {Ctl::ManualFocus, off}, {Ctl::PresetClear, off},
+    {Ctl::ProtocolBox, off},
+    {Ctl::HexSend, off},
 };
 
 }  // namespace

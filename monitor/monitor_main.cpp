@@ -1,10 +1,12 @@
 // brenlo-monitor: watches a serial line and prints every frame on it, decoded.
 
+#include "answer_mode.h"
 #include "monitor_options.h"
 #include "monitor_session.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,9 @@ int main(int argc, char** argv)
         return 0;
     }
     monitor::MonitorSession session(options->json, IdleGapNs(*options), stdout);
+    monitor::AnswerMode answers(options->answers);
+    if (options->answer)
+        session.AttachAnswers(answers);
 #if defined(_WIN32)
     if (options->virtualLine) {
         std::fprintf(stderr, "brenlo-monitor: --virtual needs a POSIX system; use a virtual COM port pair "
@@ -61,8 +66,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
-    return monitor::RunQtSerialMonitor(*options, session, g_stop);
+    const int status = monitor::RunQtSerialMonitor(*options, session, g_stop);
 #else
-    return monitor::RunPosixMonitor(*options, session);
+    const int status = monitor::RunPosixMonitor(*options, session);
 #endif
+    // A reader that went away ends the monitor as usual; any other failed write means the
+    // capture is cut short, which a script must be able to tell.
+    if (session.OutputFailed()) {
+        std::fprintf(stderr, "brenlo-monitor: cannot write the output: %s\n", std::strerror(session.OutputError()));
+        return 4;
+    }
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "line_settings.h"
 
 #include "serial_error.h"
+#include "trim_blanks.h"
 
 #include <charconv>
 #include <utility>
@@ -8,14 +9,6 @@
 #include <vector>
 
 namespace {
-
-std::string_view Trim(std::string_view s)
-{
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
 
 bool ParseInt(std::string_view s, int& out)
 {
@@ -40,7 +33,7 @@ LineSettings ParseLineSettings(const std::string& text)
     std::string_view rest(text);
     for (;;) {
         const auto comma = rest.find(',');
-        fields.push_back(Trim(rest.substr(0, comma)));
+        fields.push_back(TrimBlanks(rest.substr(0, comma)));
         if (comma == std::string_view::npos)
             break;
         rest.remove_prefix(comma + 1);
@@ -77,4 +70,25 @@ LineSettings ParseLineSettings(const std::string& text)
     else
         Reject(text, "the stop bits must be 1, 1.5 or 2.");
     return s;
+}
+
+namespace {
+
+std::string StopBitsText(int tenths)
+{
+    return tenths == 15 ? "1.5" : tenths == 20 ? "2" : "1";
+}
+
+} // namespace
+
+std::string LineSettingsText(const LineSettings& s)
+{
+    return std::to_string(s.baud) + "," + s.parity + "," + std::to_string(s.dataBits) + ","
+        + StopBitsText(s.stopTenths);
+}
+
+std::string LineSettingsShortText(const LineSettings& s)
+{
+    const char parity = static_cast<char>(s.parity - 'a' + 'A');
+    return std::to_string(s.baud) + " " + std::to_string(s.dataBits) + parity + StopBitsText(s.stopTenths);
 }

@@ -15,3 +15,9 @@ struct LineSettings {
 // Parses `text`; the parity letter may be of either case and blanks around a field are
 // ignored. Throws SerialError naming the field at fault when the text cannot be used.
 LineSettings ParseLineSettings(const std::string& text);
+
+// The text of `settings` in the form ParseLineSettings reads, e.g. "2400,n,8,1".
+std::string LineSettingsText(const LineSettings& settings);
+
+// The short form people write, e.g. "2400 8N1", "9600 7E1.5".
+std::string LineSettingsShortText(const LineSettings& settings);

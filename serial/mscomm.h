@@ -1,14 +1,16 @@
 #pragma once
-// CMSComm: the program's one serial port, offered as the property operations the dialog uses
-// (CommPort, Settings, buffer sizes, PortOpen, OutBufferCount, Output). A QSerialPort does
-// the work. The line is transmit-only: the port is opened for writing, nothing is ever read.
+// CMSComm: the program's one serial line, offered as the property operations the dialog uses
+// (CommPort, Settings, buffer sizes, PortOpen, OutBufferCount, Output). Port n leads to what
+// the [ports] mapping names (port_mapping.h), read from the settings file at every open, so an
+// edited mapping takes effect at the next connect: a serial device of this machine, or a line
+// across the network (line_address.h). The caller never learns which kind it has.
 //
-// Port n is the device that DeviceForPort (port_mapping.h) maps it to, read from the settings
-// file at every open, so an edited mapping takes effect at the next connect.
+// The dialog's line is transmit-only: what arrives is read and discarded, so a chatty far end
+// never stalls it. A caller that wants the replies asks for them with SetReceiveInput.
 //
-// All operations run on the calling thread and need no running event loop: Output hands its
-// bytes to the operating system before it returns. As for any Qt I/O object, a
-// QCoreApplication (the program's QApplication) must exist while the port is open.
+// All operations run on the calling thread and need no running event loop: an open takes at
+// most 3 s, and Output hands its bytes to the operating system within half a second or
+// raises. As for any Qt I/O object, a QCoreApplication must exist while the line is open.
 
 #include "hex_command.h"
 #include "serial_error.h"
@@ -16,72 +18,84 @@
 #include <memory>
 #include <string>
 
-class QSerialPort;
-struct LineSettings;
+class CommLine;
 
 class CMSComm {
 public:
     CMSComm();
-    ~CMSComm(); // closes the port
+    ~CMSComm(); // closes the line
     CMSComm(const CMSComm&) = delete;
     CMSComm& operator=(const CMSComm&) = delete;
 
     // The port the next open uses, 1 to 255 (1 at start). Changing it while open does not
-    // move the open port. Throws SerialError for a number outside that range.
+    // move the open line. Throws SerialError for a number outside that range.
     void SetCommPort(short port);
     short GetCommPort() const;
 
     // "baud,parity,data,stop", e.g. "9600,n,8,1" (the default). Used from the next open, and
-    // applied at once when the port is open. Throws SerialError, with every setting kept as
-    // it was, for a text it cannot accept or settings the open device refuses.
+    // applied at once when the line is open: to a local device, or by asking the far end of an
+    // RFC 2217 line; the other network lines carry no settings and take any valid text.
+    // Throws SerialError, with every setting kept as it was, for a text it cannot accept or
+    // settings the device or the far end refuses.
     void SetSettings(const std::string& text);
     std::string GetSettings() const;
 
-    // Accepted and ignored. The port has no receive path, and transmit buffering is the
-    // operating system's, so none of these changes what is sent.
+    // Accepted and ignored. Transmit buffering is the operating system's, and the receive side
+    // is SetReceiveInput's, so none of these changes what is sent.
     void SetInBufferSize(short bytes);
     void SetOutBufferSize(short bytes);
     void SetInputLen(short count);
     void SetInputMode(long mode);
     void SetRThreshold(short count);
 
-    // true: opens the mapped device exclusively with the current settings and no flow control;
-    // nothing happens when already open. A failed open returns normally with GetPortOpen()
-    // false and its reason in GetOpenError(). false: closes the port (nothing when closed).
-    // Exclusive means: no program can open the device while we hold it, and a program that
-    // holds it with a lock file or an exclusive terminal open keeps us out. On POSIX a program
-    // that opened the device earlier without either cannot be detected.
+    // true: opens the mapped line with the current settings and no flow control; nothing
+    // happens when already open. A failed open returns normally with GetPortOpen() false and
+    // its reason in GetOpenProblem(). false: closes the line (nothing when closed).
+    // A local device is opened exclusively: no program can open it while we hold it, and a
+    // program that holds it with a lock file or an exclusive terminal open keeps us out. On
+    // POSIX a program that opened the device earlier without either cannot be detected.
     void SetPortOpen(bool open);
     bool GetPortOpen() const;
 
     // Why the last open failed, as data (fault None after a successful open), and in English,
-    // e.g. "/dev/ttyS2: no such device" (empty after a successful open).
+    // e.g. "/dev/ttyS2: no such device", "tcp://10.0.0.5:4001: connection refused" (empty
+    // after a successful open).
     const SerialProblem& GetOpenProblem() const;
     std::string GetOpenError() const;
-    // The device the last open tried, e.g. "/dev/ttyUSB0".
+    // What the last open tried, as the mapping names it, e.g. "/dev/ttyUSB0", "tcp://cam:4001".
     std::string GetDevice() const;
 
     // 0 discards whatever still waits in the transmit buffer; nothing happens on a closed
-    // port. Throws SerialError for any other count: the count can only be cleared.
+    // line. Throws SerialError for any other count: the count can only be cleared.
     void SetOutBufferCount(short count);
 
     // Hands exactly these bytes, in order, to the operating system before returning; it does
-    // not wait for them to leave the wire. An empty frame writes nothing. Throws SerialError
-    // when the port is closed, or when the system refuses the bytes or does not take them
-    // within half a second (the adapter was pulled or is stuck); the port stays open so that
-    // it can be closed and opened again.
+    // not wait for them to reach the far end. An empty frame writes nothing. Throws
+    // SerialError when the line is closed, when the system refuses the bytes or does not take
+    // them within half a second (the adapter was pulled or is stuck), when the far end closed
+    // the connection or answered "port unreachable" (on this send or the next), or when a
+    // VISCA-over-IP line is given bytes that are not whole VISCA messages (nothing is sent
+    // then). The line stays open so that it can be closed and opened again.
     void SetOutput(const CommandFrame& frame);
+
+    // Set before opening. true: the line keeps what it receives, for TakeInput (a local device
+    // is then opened read-write); false (the default): what arrives is discarded.
+    void SetReceiveInput(bool keep);
+    // The bytes kept so far, emptying the store; with none kept, waits up to waitMs for some
+    // and returns as soon as any arrive (no event loop runs meanwhile). On a VISCA-over-IP
+    // line: the payloads of the reply datagrams. Empty at once when input is not kept. Throws
+    // SerialError when the line is closed or was lost (far end closed, device removed).
+    CommandFrame TakeInput(int waitMs);
 
     // Where the [ports] mapping is read; ".//system.ini" in the working directory by default.
     void SetSettingsFile(std::string path);
 
 private:
-    bool ApplyLineSettings(const LineSettings& settings);
-
-    std::unique_ptr<QSerialPort> m_port;
+    std::unique_ptr<CommLine> m_line;
     short m_commPort = 1;
     std::string m_settings = "9600,n,8,1";
     std::string m_settingsFile = ".//system.ini";
     std::string m_device;
     SerialProblem m_openProblem;
+    bool m_keepInput = false;
 };

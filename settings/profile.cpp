@@ -1,25 +1,14 @@
 #include "profile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <random>
+#include "profile_file.h"
+#include "trim_blanks.h"
+
 #include <string_view>
-#include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-namespace fs = std::filesystem;
+using profile_file::ReadResult;
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 #ifdef _WIN32
@@ -43,42 +32,19 @@ bool EqualNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string_view Trim(std::string_view s)
-{
-    const auto first = s.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = s.find_last_not_of(kBlanks);
-    return s.substr(first, last - first + 1);
-}
-
 std::string CutToBuffer(std::string_view s)
 {
     return std::string(s.substr(0, kProfileValueBuffer - 1));
 }
 
-enum class ReadResult { Ok, Missing, Unreadable };
-
-// The whole file as bytes. A folder, a device or a file we may not read is Unreadable, which
-// a reader treats like a missing file but a writer must not overwrite.
-ReadResult ReadWholeFile(const std::string& path, std::string& out)
+// What a reader makes of the text after '=': blanks around it and one pair of enclosing quotes
+// dropped (not yet cut to the read buffer).
+std::string_view ValueAsRead(std::string_view raw)
 {
-    out.clear();
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    if (ec || !fs::exists(status))
-        return (ec && ec != std::errc::no_such_file_or_directory) ? ReadResult::Unreadable
-                                                                  : ReadResult::Missing;
-    if (!fs::is_regular_file(status))
-        return ReadResult::Unreadable;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return ReadResult::Unreadable;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return ReadResult::Unreadable;
-    out = std::move(data);
-    return ReadResult::Ok;
+    std::string_view value = TrimBlanks(raw);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
 }
 
 // Where a key lives in the file text, as offsets into it.
@@ -102,12 +68,13 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
         const bool hasEol = eol != std::string_view::npos;
         if (!hasEol)
             eol = text.size();
+        // The CR of a CRLF, or a CR that ends the file: then it is the last line's ending.
         std::size_t lineEnd = eol;
-        if (hasEol && lineEnd > pos && text[lineEnd - 1] == '\r')
+        if (lineEnd > pos && text[lineEnd - 1] == '\r')
             --lineEnd;
         const std::size_t next = hasEol ? eol + 1 : eol;
         const std::string_view line = text.substr(pos, lineEnd - pos);
-        const std::string_view body = Trim(line);
+        const std::string_view body = TrimBlanks(line);
 
         if (!body.empty() && body.front() == '[') {
             if (state == Inside) {
@@ -115,7 +82,7 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
                 break;
             }
             const auto close = body.find(']');
-            const auto name = Trim(body.substr(1, close == std::string_view::npos ? close : close - 1));
+            const auto name = TrimBlanks(body.substr(1, close == std::string_view::npos ? close : close - 1));
             if (EqualNoCase(name, section)) {
                 state = Inside;
                 loc.sectionFound = true;
@@ -127,7 +94,7 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
             if (eq != std::string_view::npos) {
                 loc.insertAt = next;
                 loc.insertNeedsEol = !hasEol;
-                if (EqualNoCase(Trim(line.substr(0, eq)), key)) {
+                if (EqualNoCase(TrimBlanks(line.substr(0, eq)), key)) {
                     loc.keyFound = true;
                     std::size_t v = pos + eq + 1;
                     while (v < lineEnd && kBlanks.find(text[v]) != std::string_view::npos)
@@ -157,120 +124,53 @@ bool HasLineBreak(std::string_view s)
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-bool FlushToDisk(std::FILE* f)
-{
-    if (std::fflush(f) != 0)
-        return false;
-#ifdef _WIN32
-    return _commit(_fileno(f)) == 0;
-#else
-    return ::fsync(fileno(f)) == 0;
-#endif
-}
-
-// True when an existing file must not be replaced: it has no write bit at all, or, on POSIX,
-// this user may not write it. The first test also holds for root, whom the system would let
-// rename over a read-only file.
-bool IsReadOnly(const fs::path& file)
-{
-    std::error_code ec;
-    const auto perms = fs::status(file, ec).permissions();
-    if (ec)
-        return true;
-    constexpr auto anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if ((perms & anyWrite) == fs::perms::none)
-        return true;
-#ifndef _WIN32
-    if (::access(file.c_str(), W_OK) != 0)
-        return true;
-#endif
-    return false;
-}
-
-// Writes `data` to a fresh file next to `target` and renames it over `target`. On any failure
-// the temporary file is removed and `target` is left as it was.
-bool ReplaceFileContents(const fs::path& target, std::string_view data, bool keepPermissionsOf)
-{
-    std::random_device rd;
-    std::FILE* f = nullptr;
-    fs::path temp;
-    // "x": fail instead of reusing a name that exists.
-    for (int attempt = 0; attempt < 8 && !f; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
-        temp = target;
-        temp += suffix;
-        f = std::fopen(temp.string().c_str(), "wbx");
-        if (!f && errno != EEXIST)
-            return false;
-    }
-    if (!f)
-        return false;
-
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = FlushToDisk(f) && ok;
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok && keepPermissionsOf) {
-        const auto perms = fs::status(target, ec).permissions();
-        if (!ec)
-            fs::permissions(temp, perms, ec); // best effort; the default mode is acceptable
-    }
-    if (ok) {
-        fs::rename(temp, target, ec);
-        ok = !ec;
-    }
-    if (!ok)
-        fs::remove(temp, ec);
-    return ok;
-}
-
 } // namespace
 
 std::string ReadProfileValue(const std::string& path, const std::string& section,
                              const std::string& key, const std::string& def)
 {
     std::string text;
-    if (ReadWholeFile(path, text) != ReadResult::Ok)
+    if (profile_file::ReadWholeFile(path, text) != ReadResult::Ok)
         return CutToBuffer(def);
-    const Location loc = Locate(text, Trim(section), Trim(key));
+    const Location loc = Locate(text, TrimBlanks(section), TrimBlanks(key));
     if (!loc.keyFound)
         return CutToBuffer(def);
-    std::string_view value = Trim(std::string_view(text).substr(loc.valueBegin, loc.valueEnd - loc.valueBegin));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-    return CutToBuffer(value);
+    return CutToBuffer(ValueAsRead(std::string_view(text).substr(loc.valueBegin, loc.valueEnd - loc.valueBegin)));
 }
 
 bool WriteProfileValue(const std::string& path, const std::string& section,
                         const std::string& key, const std::string& value)
 {
-    const std::string_view sectionName = Trim(section);
-    const std::string_view keyName = Trim(key);
+    const std::string_view sectionName = TrimBlanks(section);
+    const std::string_view keyName = TrimBlanks(key);
     if (sectionName.empty() || keyName.empty() || HasLineBreak(section) || HasLineBreak(key)
         || HasLineBreak(value) || sectionName.find(']') != std::string_view::npos
         || keyName.find('=') != std::string_view::npos || keyName.front() == '[' || keyName.front() == ';')
         return false;
 
     // Write through a symbolic link to the file it names, not over the link.
-    fs::path target(path);
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        target = fs::weakly_canonical(target, ec);
-        if (ec)
-            return false;
-    }
+    std::string target;
+    if (!profile_file::FileToReplace(path, target))
+        return false;
 
     std::string text;
-    const ReadResult read = ReadWholeFile(target.string(), text);
+    const ReadResult read = profile_file::ReadWholeFile(target, text);
     if (read == ReadResult::Unreadable)
         return false;
     const bool exists = read == ReadResult::Ok;
-    if (exists && IsReadOnly(target))
+    if (exists && profile_file::IsReadOnly(target))
         return false;
 
     const std::string_view eol = LineEnding(text);
     const Location loc = Locate(text, sectionName, keyName);
+    // A last line without a line ending gets one before anything follows it; one that ends in a
+    // lone CR gets the LF that makes it a CRLF, so that it reads the same afterwards.
+    const std::string_view lastLineEnd = (!text.empty() && text.back() == '\r') ? std::string_view("\n") : eol;
+    // A value that would read the same as the stored one changes nothing: rewriting it would
+    // change only its blanks or quotes, and a value with leading blanks would gain one each time.
+    if (loc.keyFound
+        && ValueAsRead(std::string_view(text).substr(loc.valueBegin, loc.valueEnd - loc.valueBegin)) == ValueAsRead(value))
+        return true;
     std::string updated;
     if (loc.keyFound) {
         updated.reserve(text.size() + value.size());
@@ -279,16 +179,14 @@ bool WriteProfileValue(const std::string& path, const std::string& section,
         std::string lines;
         if (!loc.sectionFound) {
             if (!text.empty() && text.back() != '\n')
-                lines.append(eol);
+                lines.append(lastLineEnd);
             lines.append("[").append(sectionName).append("]").append(eol);
         } else if (loc.insertNeedsEol) {
-            lines.append(eol);
+            lines.append(lastLineEnd);
         }
         lines.append(keyName).append("=").append(value).append(eol);
         updated = text;
         updated.insert(loc.sectionFound ? loc.insertAt : updated.size(), lines);
     }
-    if (exists && updated == text)
-        return true;
-    return ReplaceFileContents(target, updated, exists);
+    return profile_file::ReplaceFileContents(target, updated, exists);
 }

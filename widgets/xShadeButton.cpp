@@ -1,5 +1,5 @@
 // CxShadeButton: attach, input, check state, tips, fonts and icons.
-// The painting lives in xShadeButton_draw.cpp.
+// The picture itself is drawn by RenderShadeButton in shade_button_paint.cpp.
 #include "xShadeButton.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,8 @@
 // CxShadeButton: the owner-drawn push button of the camera pad and zoom buttons.
 // It reports left-button press and release to whoever owns it, keeps its own look
 // (icons, hover, check state, frames, text, shaded backgrounds) and paints itself
-// completely into one off-screen image per paint.
+// completely into one off-screen image per paint: PaintInput gathers its state, and
+// RenderShadeButton (shade_button_paint.h) turns that into the picture.
 #pragma once
 
 #include <QColor>
@@ -17,10 +18,12 @@
 #include <optional>
 #include <vector>
 
+#include "shade_button_paint.h"
 #include "shade_styles.h"
 
-// Style, text-format and draw-state bits as the dialog templates and the drawing code
-// use them. The values are those of the template format and must not change.
+// The style and check-state bits of a template button, as the dialog templates use them.
+// The values are those of the template format and must not change. The alignment,
+// text-format and item-state bits a paint reads are in shade_button_paint.h.
 namespace btn {
 // Button type: the low byte of a template button's style.
 inline constexpr quint32 BS_PUSHBUTTON = 0x0;
@@ -31,29 +34,11 @@ inline constexpr quint32 BS_RADIOBUTTON = 0x4;
 inline constexpr quint32 BS_GROUPBOX = 0x7;
 inline constexpr quint32 BS_AUTORADIOBUTTON = 0x9;
 inline constexpr quint32 BS_OWNERDRAW = 0xB;
-// Alignment and look bits of the style.
-inline constexpr quint32 BS_LEFT = 0x100;
-inline constexpr quint32 BS_RIGHT = 0x200;
-inline constexpr quint32 BS_CENTER = 0x300;
+// Look bits of the style.
 inline constexpr quint32 BS_PUSHLIKE = 0x1000;
 inline constexpr quint32 BS_FLAT = 0x8000;
 // First control of a group of radio buttons.
 inline constexpr quint32 WS_GROUP = 0x00020000;
-
-// Text layout flags of m_textFormat.
-inline constexpr quint32 DT_LEFT = 0x0;
-inline constexpr quint32 DT_CENTER = 0x1;
-inline constexpr quint32 DT_RIGHT = 0x2;
-inline constexpr quint32 DT_VCENTER = 0x4;
-inline constexpr quint32 DT_BOTTOM = 0x8;
-inline constexpr quint32 DT_SINGLELINE = 0x20;
-inline constexpr quint32 DT_NOPREFIX = 0x800;
-
-// Item state bits handed to the drawing code.
-inline constexpr quint32 ODS_SELECTED = 0x1;   // shown pushed
-inline constexpr quint32 ODS_DISABLED = 0x4;
-inline constexpr quint32 ODS_FOCUS = 0x10;
-inline constexpr quint32 ODS_DEFAULT = 0x20;
 
 inline constexpr int BST_UNCHECKED = 0;
 inline constexpr int BST_CHECKED = 1;
@@ -67,16 +52,6 @@ struct PressReleaseEntry {
 };
 // Rows are tested in order, every one of them; an id not in the table reports nothing.
 using PressReleaseTable = std::vector<PressReleaseEntry>;
-
-// A rectangle as left, top, right, bottom; right and bottom are exclusive.
-struct ButtonRect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    void Offset(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
-    void Inflate(int d) { left -= d; top -= d; right += d; bottom += d; }
-    friend bool operator==(const ButtonRect&, const ButtonRect&) = default;
-};
 
 // The 60-byte logical-font description of ChangeTextFont and GetFontDescription.
 // Height is in pixels: negative gives the character height, positive the cell height,
@@ -99,53 +74,6 @@ struct LogicalFontDesc {
     char faceName[32];
 };
 static_assert(sizeof(LogicalFontDesc) == 60, "the font description is a 60-byte block");
-
-// An icon of the button. The pressed and hover icons may share the normal one's image;
-// a shared image is released once, when its last holder lets go.
-using ButtonIcon = std::shared_ptr<const QImage>;
-
-// The system colours one paint uses, taken from a palette at every paint.
-struct ButtonColours {
-    QColor face;        // button face
-    QColor shadow;      // button shadow: inner bottom-right of a raised edge
-    QColor grayText;    // disabled text
-    QColor highlight;   // button highlight: inner top-left of a raised edge
-    QColor light3d;     // outer top-left of a raised edge
-    QColor darkShadow;  // outer bottom-right of a raised edge
-    static ButtonColours FromPalette(const QPalette& palette);
-};
-
-// The shade images as a paint draws them, converted once when they are built rather than
-// at every paint. An absent one is skipped or replaced by the face colour; a present one
-// without pixels draws nothing.
-struct ShadePictures {
-    std::optional<QImage> normal, pressed, disabled, hover, focusH, focusV;
-};
-
-// Everything one paint of a button depends on, gathered by CxShadeButton::PaintInput.
-struct ShadeButtonPaint {
-    int width = 0;
-    int height = 0;
-    quint32 itemState = 0;  // btn::ODS_ bits
-    QString text;
-    QFont font;
-    ButtonColours colours;
-    QColor textColour;
-    bool checked = false;
-    bool pushLike = true;
-    bool hovering = false;
-    bool flatLook = false;
-    int frame = 1;
-    int margin = 4;
-    ButtonIcon iconNormal, iconPressed, iconHover;
-    ButtonRect iconBox;
-    quint32 iconAlign = btn::BS_CENTER;
-    quint32 textFormat = btn::DT_CENTER;
-    ShadePictures pictures;  // background and focus-line images
-};
-
-// Paints one button completely into a new image of its size (Format_RGB32).
-QImage RenderShadeButton(const ShadeButtonPaint& paint);
 
 class CxShadeButton : public QPushButton {
     Q_OBJECT

@@ -1,4 +1,4 @@
-// Resident memory over many press/release cycles of the left arrow 1000 in VISCA, on a
+// Resident memory over many press/release cycles of the left arrow (Ctl::Left) in VISCA, on a
 // pseudo-terminal whose master end is drained by a thread. Each cycle is one mouse click:
 // press and release frames, then the click pair with its 100 ms wait.
 //
@@ -9,6 +9,7 @@
 
 #include "brenlo.h"
 #include "brenloDlg.h"
+#include "control_ids.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,9 +83,9 @@ int main(int argc, char** argv)
         if (!QTest::qWaitForWindowExposed(&dialog))
             return 1;
         const auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
-        click(dialog.Control(1006));
-        click(dialog.Control(1041));
-        QWidget* left = dialog.Control(1000);
+        click(dialog.Control(Ctl::Connect));
+        click(dialog.Control(Ctl::CameraControl));
+        QWidget* left = dialog.Control(Ctl::Left);
         if (!left->isEnabled()) {
             std::fprintf(stderr, "not connected\n");
             return 1;

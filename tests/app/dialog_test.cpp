@@ -41,12 +41,12 @@ TEST_F(DialogTest, StartsWithoutSettingsFile)
 {
     ASSERT_NO_FATAL_FAILURE(StartDialog());
     EXPECT_EQ(m_dialog->windowTitle(), QStringLiteral("Quenvar串口控制调试工具"));
-    EXPECT_EQ(Combo(1012)->currentText(), QStringLiteral("9600"));
-    EXPECT_EQ(Combo(1013)->currentText(), QStringLiteral("COM3"));
-    EXPECT_EQ(Combo(1014)->currentText(), QStringLiteral("NOSELECT"));
-    EXPECT_FALSE(Enabled(1014));
+    EXPECT_EQ(Combo(Ctl::BaudBox)->currentText(), QStringLiteral("9600"));
+    EXPECT_EQ(Combo(Ctl::PortBox)->currentText(), QStringLiteral("COM3"));
+    EXPECT_EQ(Combo(Ctl::ProtocolBox)->currentText(), QStringLiteral("NOSELECT"));
+    EXPECT_FALSE(Enabled(Ctl::ProtocolBox));
     EXPECT_EQ(Status(), kPleaseConnect);
-    EXPECT_EQ(QApplication::focusWidget(), Control(1));
+    EXPECT_EQ(QApplication::focusWidget(), Control(Ctl::Exit));
     EXPECT_FALSE(m_dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
     // The lists in the order a box sorted as text shows them.
@@ -56,10 +56,10 @@ TEST_F(DialogTest, StartsWithoutSettingsFile)
             list << Combo(id)->itemText(i);
         return list.join(' ');
     };
-    EXPECT_EQ(entries(1012), QStringLiteral("115200 2400 4800 9600"));
-    EXPECT_EQ(entries(1013), QStringLiteral("COM1 COM10 COM11 COM12 COM2 COM3 COM4 COM5 COM6 COM7 COM8 COM9"));
-    EXPECT_EQ(entries(1014), QStringLiteral("NOSELECT PELCO-D PELCO-P VISCA"));
-    EXPECT_TRUE(Combo(1012)->isEditable());
+    EXPECT_EQ(entries(Ctl::BaudBox), QStringLiteral("115200 2400 4800 9600"));
+    EXPECT_EQ(entries(Ctl::PortBox), QStringLiteral("COM1 COM10 COM11 COM12 COM2 COM3 COM4 COM5 COM6 COM7 COM8 COM9"));
+    EXPECT_EQ(entries(Ctl::ProtocolBox), QStringLiteral("NOSELECT PELCO-D PELCO-P VISCA"));
+    EXPECT_TRUE(Combo(Ctl::BaudBox)->isEditable());
 
     // Selecting the stored entries at start writes nothing.
     EXPECT_FALSE(QFile::exists(QStringLiteral("system.ini")));
@@ -83,11 +83,11 @@ TEST_F(DialogTest, StartSelectsStoredEntriesByTheirWholeText)
         SCOPED_TRACE(c.videoparam);
         WriteSettings(c.videoparam);
         ASSERT_NO_FATAL_FAILURE(StartDialog());
-        EXPECT_EQ(Combo(1012)->currentText().toStdString(), c.baud);
-        EXPECT_EQ(Combo(1013)->currentText().toStdString(), c.port);
-        EXPECT_EQ(Combo(1014)->currentText().toStdString(), c.protocol);
+        EXPECT_EQ(Combo(Ctl::BaudBox)->currentText().toStdString(), c.baud);
+        EXPECT_EQ(Combo(Ctl::PortBox)->currentText().toStdString(), c.port);
+        EXPECT_EQ(Combo(Ctl::ProtocolBox)->currentText().toStdString(), c.protocol);
         if (!*c.protocol) {
-            EXPECT_EQ(Combo(1014)->currentIndex(), -1);
+            EXPECT_EQ(Combo(Ctl::ProtocolBox)->currentIndex(), -1);
         }
         m_dialog.reset();
     }
@@ -124,10 +124,10 @@ TEST_F(DialogTest, FailedConnectShowsTheReasonAndChangesNoControl)
         Connect();
         EXPECT_EQ(Status(), kFailed);
         // The reason names the device that did not open.
-        EXPECT_TRUE(Edit(1010)->toolTip().contains(QStringLiteral("/dev/brenlo-no-such-device")))
-            << Edit(1010)->toolTip().toStdString();
-        EXPECT_TRUE(Enabled(1006));
-        for (int id : {1007, 1041, 1029, 1037})
+        EXPECT_TRUE(Edit(Ctl::Status)->toolTip().contains(QStringLiteral("/dev/brenlo-no-such-device")))
+            << Edit(Ctl::Status)->toolTip().toStdString();
+        EXPECT_TRUE(Enabled(Ctl::Connect));
+        for (int id : {Ctl::Disconnect, Ctl::CameraControl, Ctl::AirConOn, Ctl::HexSend})
             EXPECT_FALSE(Enabled(id)) << id;
     }
 
@@ -135,7 +135,7 @@ TEST_F(DialogTest, FailedConnectShowsTheReasonAndChangesNoControl)
     WriteSettings("");
     Connect();
     EXPECT_EQ(Status(), kConnected);
-    EXPECT_TRUE(Edit(1010)->toolTip().isEmpty());
+    EXPECT_TRUE(Edit(Ctl::Status)->toolTip().isEmpty());
     EXPECT_TRUE(m_errors.isEmpty());
 }
 
@@ -146,18 +146,24 @@ TEST_F(DialogTest, EnableStatesThroughTheConnectionPhases)
         bool start, connected, camera, disconnected;
     };
     const Row rows[] = {
-        {{1006}, true, false, false, true},
-        {{1007}, false, true, true, false},
-        {{1041}, false, true, true, false},
-        {{1029, 1030, 1031, 1032, 1033, 1034, 1035, 1036}, false, true, false, false},
-        {{1000, 1001, 1002, 1003, 1004, 1005, 1015, 1016, 1017, 1018, 1019}, false, false, true, false},
-        {{1020}, false, false, true, false},
-        {{1021, 1022, 1040}, false, false, false, false},
-        {{1023, 1024, 1025, 1026, 1027, 1028, 1038, 1039}, false, false, true, false},
-        {{1014}, false, false, true, false},
-        {{1012, 1013, 1011, 1010, 1}, true, true, true, true},
+        {{Ctl::Connect}, true, false, false, true},
+        {{Ctl::Disconnect}, false, true, true, false},
+        {{Ctl::CameraControl}, false, true, true, false},
+        {{Ctl::AirConOn, Ctl::Learn1, Ctl::Learn2, Ctl::AirConOff, Ctl::Learn3, Ctl::Power1,
+          Ctl::Learn4, Ctl::Power2},
+         false, true, false, false},
+        {{Ctl::Left, Ctl::Right, Ctl::Up, Ctl::Down, Ctl::FocusMinus, Ctl::FocusPlus, Ctl::UpLeft,
+          Ctl::UpRight, Ctl::DownLeft, Ctl::DownRight, Ctl::PadCentre},
+         false, false, true, false},
+        {{Ctl::PresetNumber}, false, false, true, false},
+        {{Ctl::PresetSet, Ctl::PresetCall, Ctl::PresetClear}, false, false, false, false},
+        {{Ctl::ZoomMinus, Ctl::ZoomPlus, Ctl::Cruise, Ctl::Reset, Ctl::Flip, Ctl::Origin,
+          Ctl::AutoFocus, Ctl::ManualFocus},
+         false, false, true, false},
+        {{Ctl::ProtocolBox}, false, false, true, false},
+        {{Ctl::BaudBox, Ctl::PortBox, Ctl::HexText, Ctl::Status, Ctl::Exit}, true, true, true, true},
         // The hex console can send while a connection is open.
-        {{1037}, false, true, true, false},
+        {{Ctl::HexSend}, false, true, true, false},
     };
     const auto check = [&](const char* phase, bool Row::*state) {
         for (const Row& row : rows)
@@ -172,7 +178,7 @@ TEST_F(DialogTest, EnableStatesThroughTheConnectionPhases)
     check("connected", &Row::connected);
     CameraMode();
     check("camera mode", &Row::camera);
-    Click(1007);
+    Click(Ctl::Disconnect);
     check("disconnected", &Row::disconnected);
     EXPECT_EQ(Status(), kDisconnected);
     EXPECT_EQ(m_line->TakeAll(), "");
@@ -185,7 +191,7 @@ TEST_F(DialogTest, ViscaClickOnTheLeftArrowSendsPressReleaseAndTheClickPair)
     ASSERT_NO_FATAL_FAILURE(StartCameraMode());
 
     const auto start = PtyLine::Clock::now();
-    Click(1000);
+    Click(Ctl::Left);
     ASSERT_TRUE(m_line->WaitFor(36));
     // The stop frame of the pair leaves about 100 ms after its move frame. Bytes can only be
     // read late, never early, so the firm bound is the one from the start of the click; the
@@ -205,7 +211,7 @@ TEST_F(DialogTest, PelcoDClickOnTheLeftArrow)
     ASSERT_NO_FATAL_FAILURE(StartDialog());
     ASSERT_NO_FATAL_FAILURE(StartCameraMode());
 
-    Click(1000);
+    Click(Ctl::Left);
     const std::string expected = Join({"FF 01 00 04 FF 00 04", "FF 01 00 00 00 00 01",
                                        "81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"});
     EXPECT_EQ(Receive(expected), expected);
@@ -217,9 +223,9 @@ TEST_F(DialogTest, PelcoPPressAndReleaseOfTheUpperLeftCorner)
     ASSERT_NO_FATAL_FAILURE(StartDialog());
     ASSERT_NO_FATAL_FAILURE(StartCameraMode());
 
-    Press(1015);
+    Press(Ctl::UpLeft);
     EXPECT_EQ(Receive("A0 01 00 20 00 00 AF 21"), "A0 01 00 20 00 00 AF 21");
-    Release(1015);
+    Release(Ctl::UpLeft);
     EXPECT_EQ(Receive("A0 01 00 00 00 00 AF 01"), "A0 01 00 00 00 00 AF 01");
 }
 
@@ -229,13 +235,13 @@ TEST_F(DialogTest, KeyboardActivationSendsOnlyTheClickPair)
     ASSERT_NO_FATAL_FAILURE(StartDialog());
     ASSERT_NO_FATAL_FAILURE(StartCameraMode());
 
-    Control(1000)->setFocus();
-    QTest::keyClick(Control(1000), Qt::Key_Space);
+    Control(Ctl::Left)->setFocus();
+    QTest::keyClick(Control(Ctl::Left), Qt::Key_Space);
     const std::string pair = Join({"81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"});
     EXPECT_EQ(Receive(pair), pair);
 
-    Control(1015)->setFocus();
-    QTest::keyClick(Control(1015), Qt::Key_Space);
+    Control(Ctl::UpLeft)->setFocus();
+    QTest::keyClick(Control(Ctl::UpLeft), Qt::Key_Space);
     EXPECT_EQ(m_line->TakeAll(), "");
 }
 
@@ -245,14 +251,16 @@ TEST_F(DialogTest, NoProtocolSendsOnlyTheClickPairs)
     ASSERT_NO_FATAL_FAILURE(StartDialog());
     ASSERT_NO_FATAL_FAILURE(StartCameraMode());
 
-    for (int id : {1015, 1016, 1017, 1018, 1019, 1023, 1024, 1025, 1026, 1027, 1028, 1038, 1039})
+    for (int id : {Ctl::UpLeft, Ctl::UpRight, Ctl::DownLeft, Ctl::DownRight, Ctl::PadCentre,
+                   Ctl::ZoomMinus, Ctl::ZoomPlus, Ctl::Cruise, Ctl::Reset, Ctl::Flip, Ctl::Origin,
+                   Ctl::AutoFocus, Ctl::ManualFocus})
         Click(id);
     EXPECT_EQ(m_line->TakeAll(), "");
 
-    Click(1002);
+    Click(Ctl::Up);
     const std::string up = Join({"81 01 06 01 18 17 03 01 FF", "81 01 06 01 18 17 03 03 FF"});
     EXPECT_EQ(Receive(up), up);
-    Click(1005);
+    Click(Ctl::FocusPlus);
     const std::string focusPlus = Join({"81 01 04 08 03 FF", "81 01 04 08 00 FF"});
     EXPECT_EQ(Receive(focusPlus), focusPlus);
 }
@@ -266,12 +274,12 @@ TEST_F(DialogTest, ZoomButtonsSendWhileHeld)
         const char* release;
     };
     const Case cases[] = {
-        {"VISCA", 1023, "81 01 04 07 02 FF", "81 01 04 07 00 FF"},
-        {"VISCA", 1024, "81 01 04 07 03 FF", "81 01 04 07 00 FF"},
-        {"PELCO-D", 1023, "FF 01 00 40 00 00 41", "FF 01 00 00 00 00 01"},
-        {"PELCO-D", 1024, "FF 01 00 20 00 00 21", "FF 01 00 00 00 00 01"},
-        {"PELCO-P", 1023, "A0 01 00 20 00 00 AF 21", "A0 01 00 00 00 00 AF 01"},
-        {"PELCO-P", 1024, "A0 01 00 40 00 00 AF 41", "A0 01 00 00 00 00 AF 01"},
+        {"VISCA", Ctl::ZoomMinus, "81 01 04 07 02 FF", "81 01 04 07 00 FF"},
+        {"VISCA", Ctl::ZoomPlus, "81 01 04 07 03 FF", "81 01 04 07 00 FF"},
+        {"PELCO-D", Ctl::ZoomMinus, "FF 01 00 40 00 00 41", "FF 01 00 00 00 00 01"},
+        {"PELCO-D", Ctl::ZoomPlus, "FF 01 00 20 00 00 21", "FF 01 00 00 00 00 01"},
+        {"PELCO-P", Ctl::ZoomMinus, "A0 01 00 20 00 00 AF 21", "A0 01 00 00 00 00 AF 01"},
+        {"PELCO-P", Ctl::ZoomPlus, "A0 01 00 40 00 00 AF 41", "A0 01 00 00 00 00 AF 01"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.protocol) + " " + std::to_string(c.id));
@@ -294,8 +302,9 @@ TEST_F(DialogTest, SingleCommandsInEachProtocol)
     };
     // In both PELCO protocols every single command sends the same frame.
     const Case cases[] = {
-        {1039, "81 01 04 38 02 FF"}, {1038, "81 01 04 38 03 FF"}, {1026, "81 01 06 05 FF"},
-        {1028, "81 01 06 04 FF"},    {1025, "81 01 06 04 FF"},    {1027, "81 01 04 66 05 FF"},
+        {Ctl::ManualFocus, "81 01 04 38 02 FF"}, {Ctl::AutoFocus, "81 01 04 38 03 FF"},
+        {Ctl::Reset, "81 01 06 05 FF"},          {Ctl::Origin, "81 01 06 04 FF"},
+        {Ctl::Cruise, "81 01 06 04 FF"},         {Ctl::Flip, "81 01 04 66 05 FF"},
     };
     const std::pair<const char*, const char*> pelco[] = {
         {"PELCO-D", "FF 01 00 40 00 00 41"},
@@ -328,7 +337,7 @@ TEST_F(DialogTest, PresetButtonsFollowTheNumberAndSendTheMemoryCommand)
     WriteSettings("ytxy=PELCO-D");
     ASSERT_NO_FATAL_FAILURE(StartDialog());
     ASSERT_NO_FATAL_FAILURE(StartCameraMode());
-    QLineEdit* number = Edit(1020);
+    QLineEdit* number = Edit(Ctl::PresetNumber);
 
     const auto type = [&](const char* text) {
         number->setFocus();
@@ -338,27 +347,27 @@ TEST_F(DialogTest, PresetButtonsFollowTheNumberAndSendTheMemoryCommand)
     };
     for (const char* text : {"", "0", "10", "-3", "abc"}) {
         type(text);
-        for (int id : {1021, 1022, 1040})
+        for (int id : {Ctl::PresetSet, Ctl::PresetCall, Ctl::PresetClear})
             EXPECT_FALSE(Enabled(id)) << '"' << text << "\" " << id;
     }
 
     // VISCA memory commands whatever the protocol.
     type("5");
-    Click(1021);
+    Click(Ctl::PresetSet);
     EXPECT_EQ(Receive("81 01 04 3F 01 05 FF"), "81 01 04 3F 01 05 FF");
-    Click(1022);
+    Click(Ctl::PresetCall);
     EXPECT_EQ(Receive("81 01 04 3F 02 05 FF"), "81 01 04 3F 02 05 FF");
-    Click(1040);
+    Click(Ctl::PresetClear);
     EXPECT_EQ(Receive("81 01 04 3F 00 05 FF"), "81 01 04 3F 00 05 FF");
 
     // Built from the number, so a leading zero still names preset 7.
     type("07");
-    Click(1021);
+    Click(Ctl::PresetSet);
     EXPECT_EQ(Receive("81 01 04 3F 01 07 FF"), "81 01 04 3F 01 07 FF");
     type("9");
-    EXPECT_TRUE(Enabled(1022));
+    EXPECT_TRUE(Enabled(Ctl::PresetCall));
     type("10");
-    EXPECT_FALSE(Enabled(1022));
+    EXPECT_FALSE(Enabled(Ctl::PresetCall));
 }
 
 TEST_F(DialogTest, PresetButtonsStayDisabledAfterReconnectUntilTheNumberChanges)
@@ -366,28 +375,28 @@ TEST_F(DialogTest, PresetButtonsStayDisabledAfterReconnectUntilTheNumberChanges)
     WriteSettings("ytxy=VISCA");
     ASSERT_NO_FATAL_FAILURE(StartDialog());
     ASSERT_NO_FATAL_FAILURE(StartCameraMode());
-    Edit(1020)->setFocus();
-    QTest::keyClicks(Edit(1020), QStringLiteral("4"));
-    ASSERT_TRUE(Enabled(1021));
+    Edit(Ctl::PresetNumber)->setFocus();
+    QTest::keyClicks(Edit(Ctl::PresetNumber), QStringLiteral("4"));
+    ASSERT_TRUE(Enabled(Ctl::PresetSet));
 
-    Click(1007);
+    Click(Ctl::Disconnect);
     ASSERT_NO_FATAL_FAILURE(StartCameraMode());
-    for (int id : {1021, 1022, 1040})
+    for (int id : {Ctl::PresetSet, Ctl::PresetCall, Ctl::PresetClear})
         EXPECT_FALSE(Enabled(id)) << id;
-    EXPECT_EQ(Edit(1020)->text(), QStringLiteral("4"));
+    EXPECT_EQ(Edit(Ctl::PresetNumber)->text(), QStringLiteral("4"));
 
-    QTest::keyClick(Edit(1020), Qt::Key_Backspace);
-    QTest::keyClicks(Edit(1020), QStringLiteral("4"));
-    EXPECT_TRUE(Enabled(1021));
+    QTest::keyClick(Edit(Ctl::PresetNumber), Qt::Key_Backspace);
+    QTest::keyClicks(Edit(Ctl::PresetNumber), QStringLiteral("4"));
+    EXPECT_TRUE(Enabled(Ctl::PresetSet));
 }
 
 TEST_F(DialogTest, InfraredButtonsSendTheirFrames)
 {
     const std::pair<int, const char*> buttons[] = {
-        {1029, "01 06 00 01 00 02 59 CB"}, {1032, "01 06 00 01 00 01 19 CA"},
-        {1034, "01 06 00 01 00 03 98 0B"}, {1036, "01 06 00 01 00 04 D9 C9"},
-        {1030, "01 06 00 00 00 02 08 0B"}, {1031, "01 06 00 00 00 01 48 0A"},
-        {1033, "01 06 00 00 00 03 C9 CB"}, {1035, "01 06 00 00 00 04 88 09"},
+        {Ctl::AirConOn, "01 06 00 01 00 02 59 CB"}, {Ctl::AirConOff, "01 06 00 01 00 01 19 CA"},
+        {Ctl::Power1, "01 06 00 01 00 03 98 0B"}, {Ctl::Power2, "01 06 00 01 00 04 D9 C9"},
+        {Ctl::Learn1, "01 06 00 00 00 02 08 0B"}, {Ctl::Learn2, "01 06 00 00 00 01 48 0A"},
+        {Ctl::Learn3, "01 06 00 00 00 03 C9 CB"}, {Ctl::Learn4, "01 06 00 00 00 04 88 09"},
     };
     WriteSettings("ytxy=NOSELECT");
     ASSERT_NO_FATAL_FAILURE(StartDialog());
@@ -405,24 +414,24 @@ TEST_F(DialogTest, ProtocolChangeSavesAndSendsTheCameraAddressForVisca)
     ASSERT_NO_FATAL_FAILURE(StartCameraMode());
     ASSERT_EQ(m_line->Baud(), 9600);
 
-    Pick(1014, QStringLiteral("VISCA"));
+    Pick(Ctl::ProtocolBox, QStringLiteral("VISCA"));
     EXPECT_EQ(Receive("88 30 01 FF"), "88 30 01 FF");
     EXPECT_NE(SettingsText().find("ytxy=VISCA"), std::string::npos);
-    Click(1000);
+    Click(Ctl::Left);
     const std::string viscaClick = Join({"81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF",
                                          "81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"});
     EXPECT_EQ(Receive(viscaClick), viscaClick);
 
     // PELCO-D sends nothing, and the line keeps its speed until the next connect.
-    Pick(1014, QStringLiteral("PELCO-D"));
+    Pick(Ctl::ProtocolBox, QStringLiteral("PELCO-D"));
     EXPECT_EQ(m_line->TakeAll(), "");
     EXPECT_NE(SettingsText().find("ytxy=PELCO-D"), std::string::npos);
     EXPECT_EQ(m_line->Baud(), 9600);
 
     // NOSELECT clears the protocol: the press texts go silent.
-    Pick(1014, QStringLiteral("NOSELECT"));
+    Pick(Ctl::ProtocolBox, QStringLiteral("NOSELECT"));
     m_line->TakeAll();
-    Click(1015);
+    Click(Ctl::UpLeft);
     EXPECT_EQ(m_line->TakeAll(), "");
 }
 
@@ -438,7 +447,8 @@ TEST_F(DialogTest, TypingInABoxPicksNothing)
     const struct {
         int id;
         const char* typed;
-    } cases[] = {{1014, "p"}, {1014, "pelco-d"}, {1013, "com1"}, {1013, "COM"}, {1012, "11"}};
+    } cases[] = {{Ctl::ProtocolBox, "p"}, {Ctl::ProtocolBox, "pelco-d"}, {Ctl::PortBox, "com1"},
+                 {Ctl::PortBox, "COM"},   {Ctl::BaudBox, "11"}};
     for (const auto& c : cases) {
         QLineEdit* edit = Combo(c.id)->lineEdit();
         ASSERT_NE(edit, nullptr);
@@ -451,10 +461,10 @@ TEST_F(DialogTest, TypingInABoxPicksNothing)
 
     // Still VISCA, and still COM3 at the next connect.
     EXPECT_EQ(m_line->TakeAll(), "");
-    Click(1015);
+    Click(Ctl::UpLeft);
     EXPECT_EQ(Receive(Join({"81 01 06 01 18 17 01 01 FF", "81 01 06 01 18 17 03 03 FF"})),
               Join({"81 01 06 01 18 17 01 01 FF", "81 01 06 01 18 17 03 03 FF"}));
-    Click(1007);
+    Click(Ctl::Disconnect);
     Connect();
     EXPECT_EQ(Status(), kConnected);
 }
@@ -468,8 +478,8 @@ TEST_F(DialogTest, EveryCameraControlClickRepeatsTheCameraAddressInVisca)
     EXPECT_EQ(Receive("88 30 01 FF"), "88 30 01 FF");
     CameraMode();
     EXPECT_EQ(Receive("88 30 01 FF"), "88 30 01 FF");
-    EXPECT_TRUE(Enabled(1000));
-    EXPECT_FALSE(Enabled(1029));
+    EXPECT_TRUE(Enabled(Ctl::Left));
+    EXPECT_FALSE(Enabled(Ctl::AirConOn));
 }
 
 TEST_F(DialogTest, PortChangeOpensTheNewPortAtTheNextConnect)
@@ -481,15 +491,15 @@ TEST_F(DialogTest, PortChangeOpensTheNewPortAtTheNextConnect)
     file.close();
     ASSERT_NO_FATAL_FAILURE(StartDialog());
 
-    Pick(1013, QStringLiteral("COM7"));
+    Pick(Ctl::PortBox, QStringLiteral("COM7"));
     EXPECT_NE(SettingsText().find("portcom=COM7"), std::string::npos);
     Connect();
     EXPECT_EQ(Status(), kConnected);
-    Click(1031);
+    Click(Ctl::Learn2);
     EXPECT_EQ(Receive("01 06 00 00 00 01 48 0A"), "01 06 00 00 00 01 48 0A");
 
     // The baud box is only remembered.
-    Pick(1012, QStringLiteral("115200"));
+    Pick(Ctl::BaudBox, QStringLiteral("115200"));
     EXPECT_NE(SettingsText().find("baud=115200"), std::string::npos);
     EXPECT_EQ(m_line->Baud(), 9600);
 }
@@ -501,20 +511,20 @@ TEST_F(DialogTest, PulledAdapterIsReportedAndTheDialogRecovers)
     ASSERT_NO_FATAL_FAILURE(StartCameraMode());
 
     m_line->Pull();
-    Press(1015);
+    Press(Ctl::UpLeft);
     ASSERT_FALSE(m_errors.isEmpty());
     EXPECT_FALSE(m_errors.front().isEmpty());
-    Release(1015);
+    Release(Ctl::UpLeft);
     EXPECT_TRUE(m_dialog->isVisible());
 
     // A new adapter, mapped in its place: disconnect and connect work again.
     m_line = std::make_unique<PtyLine>();
     WriteSettings("ytxy=VISCA");
-    Click(1007);
+    Click(Ctl::Disconnect);
     EXPECT_EQ(Status(), kDisconnected);
     Connect();
     EXPECT_EQ(Status(), kConnected);
-    Click(1029);
+    Click(Ctl::AirConOn);
     EXPECT_EQ(Receive("01 06 00 01 00 02 59 CB"), "01 06 00 01 00 02 59 CB");
 }
 
@@ -522,10 +532,10 @@ TEST_F(DialogTest, EnterInTheHexConsoleSendsAndNeverCloses)
 {
     WriteSettings("");
     ASSERT_NO_FATAL_FAILURE(StartDialog());
-    QLineEdit* console = Edit(1011);
+    QLineEdit* console = Edit(Ctl::HexText);
     console->setFocus();
     QTest::keyClicks(console, QStringLiteral("88 30 01 FF"));
-    EXPECT_FALSE(Enabled(1037));
+    EXPECT_FALSE(Enabled(Ctl::HexSend));
 
     // Not connected: the send button is disabled, and Enter does nothing at all.
     QTest::keyClick(console, Qt::Key_Return);
@@ -542,15 +552,15 @@ TEST_F(DialogTest, EnterInTheHexConsoleSendsAndNeverCloses)
 
     // The send button sends the text as it stands, whatever it holds.
     console->setText(QStringLiteral("01 zz 02"));
-    Click(1037);
+    Click(Ctl::HexSend);
     EXPECT_EQ(m_line->TakeAll(), "01");
 }
 
 TEST_F(DialogTest, EnterElsewhereAnswersTheExitButton)
 {
     ASSERT_NO_FATAL_FAILURE(StartDialog());
-    Edit(1010)->setFocus();
-    QTest::keyClick(Edit(1010), Qt::Key_Return);
+    Edit(Ctl::Status)->setFocus();
+    QTest::keyClick(Edit(Ctl::Status), Qt::Key_Return);
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
 }
@@ -589,7 +599,7 @@ TEST_F(DialogTest, AboutBoxFromTheBackgroundMenu)
         }
     });
     watcher.start();
-    QTimer::singleShot(5000, [] {  // never hang on a box that does not close
+    QTimer::singleShot(5000, &watcher, [] {  // never hang on a box that does not close
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
         if (QWidget* modal = QApplication::activeModalWidget())

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cerrno>
+#include <future>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -277,6 +279,67 @@ TEST_F(SerialLink, StuckDeviceRaisesInsteadOfHanging)
     m_pty->ReadAll();
     m_comm.SetOutput({0x88, 0x30, 0x01, 0xFF});
     EXPECT_EQ(m_pty->ReadAll(), (Bytes{0x88, 0x30, 0x01, 0xFF}));
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Receiving, for callers that read replies
+
+TEST_F(SerialLink, KeptInputIsTakenOnceAndAWaitEndsWhenBytesArrive)
+{
+    m_comm.SetReceiveInput(true);
+    Connect(m_comm);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+
+    ASSERT_TRUE(m_pty->Write({0x90, 0x41, 0xFF, 0x90, 0x51, 0xFF}));
+    Bytes got;
+    for (int i = 0; i < 20 && got.size() < 6; ++i) {
+        const CommandFrame more = m_comm.TakeInput(100);
+        got.insert(got.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(got, (Bytes{0x90, 0x41, 0xFF, 0x90, 0x51, 0xFF}));
+    EXPECT_EQ(m_comm.TakeInput(0), CommandFrame{});
+
+    // A reply that comes while TakeInput waits ends the wait long before its limit.
+    auto later = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(50ms);
+        return m_pty->Write({0x90, 0x50, 0x02, 0xFF});
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const CommandFrame reply = m_comm.TakeInput(5000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_TRUE(later.get());
+    EXPECT_FALSE(reply.empty());
+    EXPECT_EQ(reply.front(), 0x90);
+
+    // Sending still works on a line that keeps its input.
+    m_comm.SetOutput({0x81, 0x09, 0x04, 0x47, 0xFF});
+    EXPECT_EQ(m_pty->Read(5), (Bytes{0x81, 0x09, 0x04, 0x47, 0xFF}));
+}
+
+TEST_F(SerialLink, InputIsDiscardedUnlessKeptAndALostLineRaises)
+{
+    EXPECT_THROW(m_comm.TakeInput(0), SerialError) << "closed line";
+    Connect(m_comm);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    ASSERT_TRUE(m_pty->Write({0x90, 0x41, 0xFF}));
+    EXPECT_EQ(m_comm.TakeInput(200), CommandFrame{});
+
+    m_comm.SetPortOpen(false);
+    m_comm.SetReceiveInput(true);
+    Connect(m_comm);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    m_pty->CloseMaster();
+    try {
+        m_comm.TakeInput(1000);
+        ADD_FAILURE() << "a vanished device gave no error";
+    } catch (const SerialError& e) {
+        EXPECT_EQ(e.Problem().fault, SerialFault::DeviceRemoved) << e.what();
+        EXPECT_EQ(e.Problem().line, m_pty->device());
+    }
 }
 
 } // namespace

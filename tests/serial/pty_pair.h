@@ -43,6 +43,12 @@ public:
         m_master = -1;
     }
 
+    // What the far end sends: `bytes` written at the master end.
+    bool Write(const Bytes& bytes) const
+    {
+        return ::write(m_master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+
     // Reads until `count` bytes have arrived or `timeout` has passed without them.
     Bytes Read(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(2)) const
     {

@@ -2,6 +2,7 @@
 // A CMSComm and a pseudo-terminal pair in a scratch working folder whose system.ini maps
 // port 3 to the pair's device, connected the way the dialog connects.
 
+#include "connect_sequence.h"
 #include "mscomm.h"
 #include "pty_pair.h"
 #include "test_support.h"
@@ -28,23 +29,10 @@ protected:
                                     + "=" + device + "\r\n");
     }
 
-    // The dialog's connect: close if open, port number, buffers, receive settings, line
-    // settings, then open (or discard the transmit buffer when still open).
+    // The dialog's own connect sequence, on port 3.
     static void Connect(CMSComm& comm, const std::string& settings = "9600,n,8,1")
     {
-        if (comm.GetPortOpen())
-            comm.SetPortOpen(false);
-        comm.SetCommPort(3);
-        comm.SetInBufferSize(1024);
-        comm.SetOutBufferSize(512);
-        comm.SetInputLen(0);
-        comm.SetInputMode(1);
-        comm.SetRThreshold(1);
-        comm.SetSettings(settings);
-        if (!comm.GetPortOpen())
-            comm.SetPortOpen(true);
-        else
-            comm.SetOutBufferCount(0);
+        RunConnectSequence(comm, 3, settings);
     }
 
     ScratchDir m_dir;

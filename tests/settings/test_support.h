@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers for tests that need real files and real permissions.
+// Small helpers for tests that need real files, real permissions and real processes.
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,10 +7,16 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,10 +27,17 @@ class ScratchDir {
 public:
     ScratchDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brenlo-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
+        std::random_device rd;
+        const auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "brenlo-%08x", static_cast<unsigned>(rd()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(base / name, ec))
+                m_path = base / name;
+        }
+        if (m_path.empty())
             std::abort();
-        m_path = pattern;
     }
     ~ScratchDir()
     {
@@ -59,7 +72,45 @@ inline std::string ReadText(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+inline unsigned long ThisProcessId() { return ::GetCurrentProcessId(); }
+
+// The id of a process that has run and ended: this test program, started to run no tests.
+// 0 when it could not be started.
+inline unsigned long EndedProcessId()
+{
+    char self[MAX_PATH];
+    if (::GetModuleFileNameA(nullptr, self, MAX_PATH) == 0)
+        return 0;
+    std::string command = std::string("\"") + self + "\" --gtest_filter=-*";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES; // no handles: the child prints nowhere
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                          nullptr, &startup, &process))
+        return 0;
+    ::WaitForSingleObject(process.hProcess, 30000);
+    const unsigned long id = process.dwProcessId;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess); // with the last handle gone the id names no process
+    return id;
+}
+#else
+inline unsigned long ThisProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+// The id of a process that has run and ended: a child that exited at once.
+inline unsigned long EndedProcessId()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return 0;
+    return static_cast<unsigned long>(pid);
+}
+
 // Runs `body` in a child process and returns the value it returned (0-254), or -1 when the
 // child could not be set up or did not exit normally. With `dropRights` the child holds no
 // administrator rights (user and group 65534 when the tests run as root, where permission

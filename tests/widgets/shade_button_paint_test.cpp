@@ -1,5 +1,6 @@
-// CxShadeButton painting, probed at pixels of the image DrawButton returns. The palette
-// of button_test_app.h gives every colour role its own value; the test icons are solid
+// Painting of the shaded button, probed at pixels: first RenderShadeButton on paint
+// inputs built by hand, then CxShadeButton's DrawButton on real widgets. The palette of
+// button_test_app.h gives every colour role its own value; the test icons are solid
 // squares (138 blue with a red pixel at (2, 2), 139 green, 140 yellow, 150 magenta 20x16).
 #include <gtest/gtest.h>
 
@@ -7,10 +8,12 @@
 #include <QWidget>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "button_test_app.h"
+#include "shade_button_paint.h"
 #include "shade_styles.h"
 #include "xShadeButton.h"
 
@@ -54,6 +57,146 @@ QRect Extent(const QImage& image, QRgb colour)
                 r |= QRect(x, y, 1, 1);
     return r;
 }
+
+// ---- the painter on its own -------------------------------------------------
+
+// Colours unlike every role of the application's palette: a pixel of one of these can
+// only have come from the paint input.
+ButtonColours HandColours()
+{
+    ButtonColours c;
+    c.face = QColor(0x33, 0x66, 0x99);
+    c.shadow = QColor(0x22, 0x33, 0x44);
+    c.grayText = QColor(0x77, 0x66, 0x55);
+    c.highlight = QColor(0xEE, 0xDD, 0xCC);
+    c.light3d = QColor(0x55, 0x66, 0x77);
+    c.darkShadow = QColor(0x11, 0x22, 0x33);
+    return c;
+}
+constexpr QRgb kHandFace = 0xFF336699;
+
+ButtonIcon SolidIcon(int w, int h, QRgb colour)
+{
+    auto image = std::make_shared<QImage>(w, h, QImage::Format_ARGB32);
+    image->fill(colour);
+    return image;
+}
+
+QImage SolidPicture(int w, int h, QRgb colour)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// 60 x 30, margin 4: the text rectangle is (6, 0, 54, 30) less the room the icon takes,
+// beside it when aligned left or right, above it when centred (and then the bottom margin
+// plus one goes too). Full blocks in a 60-pixel font overflow any rectangle, so the red
+// ink shows it. The icon fills the box it is given; the face shows on either side of it.
+TEST(Painter, TextRectangleMakesRoomForTheIconByItsAlignment)
+{
+    struct Row {
+        const char* name;
+        quint32 align;
+        bool icon;
+        ButtonRect box;
+        QRect ink;
+    };
+    const Row rows[] = {
+        {"left", BS_LEFT, true, {4, 7, 20, 23}, QRect(QPoint(22, 0), QPoint(53, 29))},
+        {"right", BS_RIGHT, true, {40, 7, 56, 23}, QRect(QPoint(6, 0), QPoint(37, 29))},
+        {"centre", BS_CENTER, true, {22, 0, 38, 16}, QRect(QPoint(6, 16), QPoint(53, 24))},
+        {"no icon", BS_LEFT, false, {4, 7, 20, 23}, QRect(QPoint(6, 0), QPoint(53, 29))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ShadeButtonPaint in;
+        in.width = 60;
+        in.height = 30;
+        in.colours = HandColours();
+        in.text = QString(10, QChar(0x2588));
+        in.font = QFont(QStringLiteral("DejaVu Sans"));
+        in.font.setPixelSize(60);
+        in.font.setStyleStrategy(QFont::NoAntialias);
+        in.textColour = QColor(kRed);
+        in.textFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+        in.iconAlign = row.align;
+        in.iconBox = row.box;
+        if (row.icon)
+            in.iconNormal = in.iconPressed = in.iconHover = SolidIcon(16, 16, kBlue);
+        const QImage image = RenderShadeButton(in);
+        ASSERT_EQ(image.size(), QSize(60, 30));
+        EXPECT_EQ(Extent(image, kRed), row.ink);
+        const int y = row.box.bottom - 1;
+        if (row.icon)
+            EXPECT_TRUE(Matches(image, {
+                {row.box.left, y, kBlue}, {row.box.right - 1, y, kBlue},
+                {row.box.left - 1, y, kHandFace}, {row.box.right, y, kHandFace}}));
+        else
+            EXPECT_TRUE(Extent(image, kBlue).isNull());
+    }
+}
+
+// Which background a 40 x 30 paint shows, by state and by the pictures it carries: an
+// absent picture gives the face colour, and a hover picture counts only beside a normal one.
+TEST(Painter, BackgroundIsThePictureOfTheStateOrTheFace)
+{
+    constexpr QRgb kNormal = 0xFF102030, kHover = 0xFF405060, kPressed = 0xFF708090,
+                   kDisabled = 0xFFA0B0C0;
+    enum : unsigned { N = 1, H = 2, P = 4, D = 8 };
+    struct Row {
+        const char* name;
+        unsigned pictures;
+        quint32 state;
+        bool hovering, checked;
+        QRgb centre;
+    };
+    const Row rows[] = {
+        {"normal", N | H | P | D, 0, false, false, kNormal},
+        {"hovering", N | H | P | D, 0, true, false, kHover},
+        {"hovering, no hover picture", N, 0, true, false, kNormal},
+        {"hovering, hover picture alone", H, 0, true, false, kHandFace},
+        {"no pictures", 0, 0, false, false, kHandFace},
+        {"pressed", N | H | P | D, ODS_SELECTED, true, false, kPressed},
+        {"checked", N | H | P | D, 0, false, true, kPressed},
+        {"pressed, no pressed picture", N | H, ODS_SELECTED, false, false, kHandFace},
+        {"disabled", N | H | P | D, ODS_DISABLED | ODS_SELECTED, true, true, kDisabled},
+        {"disabled, no disabled picture", N | H | P, ODS_DISABLED, false, false, kHandFace},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ShadeButtonPaint in;
+        in.width = 40;
+        in.height = 30;
+        in.colours = HandColours();
+        in.itemState = row.state;
+        in.hovering = row.hovering;
+        in.checked = row.checked;
+        if (row.pictures & N)
+            in.pictures.normal = SolidPicture(40, 30, kNormal);
+        if (row.pictures & H)
+            in.pictures.hover = SolidPicture(40, 30, kHover);
+        if (row.pictures & P)
+            in.pictures.pressed = SolidPicture(40, 30, kPressed);
+        if (row.pictures & D)
+            in.pictures.disabled = SolidPicture(40, 30, kDisabled);
+        const QImage image = RenderShadeButton(in);
+        ASSERT_EQ(image.size(), QSize(40, 30));
+        EXPECT_TRUE(Matches(image, {{20, 15, row.centre}, {3, 3, row.centre}, {36, 26, row.centre}}));
+    }
+}
+
+TEST(Painter, NoSizeGivesANullImage)
+{
+    for (const QSize size : {QSize(0, 30), QSize(40, 0), QSize(-1, -1)}) {
+        ShadeButtonPaint in;
+        in.width = size.width();
+        in.height = size.height();
+        EXPECT_TRUE(RenderShadeButton(in).isNull()) << size.width() << " x " << size.height();
+    }
+}
+
+// ---- the widget -------------------------------------------------------------
 
 class PaintTest : public ::testing::Test {
 protected:

@@ -1,9 +1,8 @@
-// Painting of CxShadeButton: the whole picture of one state, composed in one image.
-// Order in the pressed and normal states: background, icon, frame, focus lines, text.
-#include "xShadeButton.h"
+// The painter of the shaded push button: the whole picture of one state, composed in one
+// image. Order in the pressed and normal states: background, icon, frame, focus lines, text.
+#include "shade_button_paint.h"
 
 #include <QPainter>
-#include <QPalette>
 
 using namespace btn;
 

@@ -1,0 +1,91 @@
+#include "command_line.h"
+
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+std::string Typed(const QString& name)
+{
+    return (name.size() == 1 ? "-" : "--") + name.toStdString();
+}
+
+// The argument as typed that holds the unknown option `name`: "--fast" or "--fast=1" for a
+// long name, a run of one-letter names such as "-hz" for a short one.
+std::string ArgumentWith(const std::vector<std::string>& args, const std::string& name)
+{
+    for (const std::string& a : args) {
+        if (a == "--")
+            break;
+        if (a.rfind("--", 0) == 0) {
+            if (a.substr(2, a.find('=') - 2) == name)  // npos - 2 still reaches the end
+                return a;
+        } else if (a.size() > 1 && a[0] == '-' && name.size() == 1 && a.find(name[0], 1) != std::string::npos) {
+            return a;
+        }
+    }
+    return name.size() == 1 ? "-" + name : "--" + name;
+}
+
+} // namespace
+
+CommandLine::CommandLine(std::initializer_list<OptionSpec> options) : specs_(options)
+{
+    for (const OptionSpec& spec : specs_) {
+        if (spec.needs)
+            parser_.addOption(QCommandLineOption(spec.names, QString(), QString::fromUtf8(spec.needs)));
+        else
+            parser_.addOption(QCommandLineOption(spec.names));
+    }
+}
+
+bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error)
+{
+    QStringList list{QStringLiteral("program")};
+    for (const std::string& a : args)
+        list << QString::fromLocal8Bit(a.data(), static_cast<qsizetype>(a.size()));
+    if (parser_.parse(list))
+        return true;
+    error = Reason(args);
+    return false;
+}
+
+std::string CommandLine::Reason(const std::vector<std::string>& args) const
+{
+    const QStringList unknown = parser_.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return "unknown argument '" + ArgumentWith(args, unknown.front().toStdString()) + "'";
+    // The parser takes whatever follows an option as its value, so a value is missing only
+    // when the option is the last argument.
+    for (const OptionSpec& spec : specs_) {
+        for (const QString& name : spec.names) {
+            const std::string typed = Typed(name);
+            if (spec.needs && !args.empty() && args.back() == typed)
+                return typed + " needs " + spec.needs;
+            if (!spec.needs && std::any_of(args.begin(), args.end(), [&](const std::string& a) { return a.rfind(typed + "=", 0) == 0; }))
+                return typed + " takes no value";
+        }
+    }
+    std::string text = parser_.errorText().toStdString();
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+bool CommandLine::IsSet(const char* name) const { return parser_.isSet(QString::fromLatin1(name)); }
+
+std::string CommandLine::Value(const char* name) const
+{
+    return parser_.value(QString::fromLatin1(name)).toLocal8Bit().toStdString();
+}
+
+std::vector<std::string> CommandLine::Positional() const
+{
+    std::vector<std::string> out;
+    for (const QString& p : parser_.positionalArguments())
+        out.push_back(p.toLocal8Bit().toStdString());
+    return out;
+}
+
+} // namespace cli

@@ -1,0 +1,191 @@
+#include "device_line.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPort>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <unistd.h>
+#endif
+
+namespace {
+
+QSerialPort::Parity ToQtParity(char parity)
+{
+    switch (parity) {
+    case 'e': return QSerialPort::EvenParity;
+    case 'o': return QSerialPort::OddParity;
+    case 'm': return QSerialPort::MarkParity;
+    case 's': return QSerialPort::SpaceParity;
+    default: return QSerialPort::NoParity;
+    }
+}
+
+QSerialPort::StopBits ToQtStopBits(int tenths)
+{
+    switch (tenths) {
+    case 15: return QSerialPort::OneAndHalfStop;
+    case 20: return QSerialPort::TwoStop;
+    default: return QSerialPort::OneStop;
+    }
+}
+
+std::string ToStd(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
+
+// A port Qt could not open because of access rights is, on POSIX systems, either ours to
+// fix (no access to the device file) or held by another program (exclusive lock or lock
+// file). Only the first shows up in the device file's permissions.
+bool DeviceDeniesAccess([[maybe_unused]] const std::string& device)
+{
+#ifdef _WIN32
+    return false;
+#else
+    return ::access(device.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
+#endif
+}
+
+SerialProblem DescribeOpenFailure(const QSerialPort& port, const std::string& device)
+{
+    SerialProblem p;
+    p.line = device;
+    switch (port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        p.fault = SerialFault::NoSuchDevice;
+        break;
+    case QSerialPort::PermissionError:
+        p.fault = DeviceDeniesAccess(device) ? SerialFault::PermissionDenied : SerialFault::Busy;
+        break;
+    case QSerialPort::UnsupportedOperationError:
+        p.fault = SerialFault::NotSerial;
+        break;
+    default:
+        p.fault = SerialFault::CannotOpen;
+        p.detail = ToStd(port.errorString());
+        break;
+    }
+    return p;
+}
+
+} // namespace
+
+DeviceLine::DeviceLine(std::string device, bool keepInput)
+    : m_port(std::make_unique<QSerialPort>())
+    , m_device(std::move(device))
+    , m_keepInput(keepInput)
+{
+}
+
+DeviceLine::~DeviceLine() = default;
+
+bool DeviceLine::SetOnPort(const LineSettings& s)
+{
+    // On a closed port Qt only records these for the open; on an open one they apply at once.
+    return m_port->setBaudRate(s.baud)
+        && m_port->setParity(ToQtParity(s.parity))
+        && m_port->setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits))
+        && m_port->setStopBits(ToQtStopBits(s.stopTenths))
+        && m_port->setFlowControl(QSerialPort::NoFlowControl);
+}
+
+SerialProblem DeviceLine::Open(const LineSettings& settings)
+{
+    m_port->clearError();
+    m_port->setPortName(QString::fromLocal8Bit(m_device.c_str()));
+    SetOnPort(settings);
+    m_settings = settings;
+    // Qt opens exclusively (a lock file and, on POSIX, TIOCEXCL).
+    if (m_port->open(m_keepInput ? QIODevice::ReadWrite : QIODevice::WriteOnly))
+        return {};
+    SerialProblem why = DescribeOpenFailure(*m_port, m_device);
+    m_port->clearError();
+    return why;
+}
+
+bool DeviceLine::IsOpen() const
+{
+    return m_port->isOpen();
+}
+
+void DeviceLine::Close()
+{
+    if (m_port->isOpen())
+        m_port->close();
+}
+
+void DeviceLine::ApplySettings(const LineSettings& settings)
+{
+    if (SetOnPort(settings)) {
+        m_settings = settings;
+        return;
+    }
+    const std::string why = ToStd(m_port->errorString());
+    SetOnPort(m_settings);
+    m_port->clearError();
+    throw SerialError({SerialFault::SettingsNotAccepted, m_device, LineSettingsText(settings), 0, why});
+}
+
+void DeviceLine::Write(const CommandFrame& frame)
+{
+    m_port->clearError();
+    const auto size = static_cast<qint64>(frame.size());
+    bool handedOver = m_port->write(reinterpret_cast<const char*>(frame.data()), size) == size;
+    if (handedOver) {
+        // write() only fills Qt's buffer; flush() passes it to the system now, without an
+        // event loop. A system buffer that is full takes the rest as it drains.
+        m_port->flush();
+        const QDeadlineTimer deadline(kSendTimeoutMs);
+        while (m_port->error() == QSerialPort::NoError && m_port->bytesToWrite() > 0
+               && !deadline.hasExpired())
+            m_port->waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+        handedOver = m_port->error() == QSerialPort::NoError && m_port->bytesToWrite() == 0;
+    }
+    if (handedOver)
+        return;
+
+    SerialProblem why{SerialFault::WriteFailed, m_device, {}, 0, {}};
+    switch (m_port->error()) {
+    case QSerialPort::NoError:
+    case QSerialPort::TimeoutError:
+        why.fault = SerialFault::NotTaken;
+        why.value = kSendTimeoutMs;
+        break;
+    case QSerialPort::ResourceError:
+        why.fault = SerialFault::DeviceRemoved;
+        why.detail = ToStd(m_port->errorString());
+        break;
+    default:
+        why.detail = ToStd(m_port->errorString());
+        break;
+    }
+    // Drop what was not taken, so that the next frame does not go out behind stale bytes.
+    m_port->clear(QSerialPort::Output);
+    m_port->clearError();
+    throw SerialError(std::move(why));
+}
+
+void DeviceLine::DiscardOutput()
+{
+    m_port->clear(QSerialPort::Output);
+    m_port->clearError();
+}
+
+CommandFrame DeviceLine::TakeInput(int waitMs)
+{
+    if (!m_keepInput)
+        return {};
+    if (m_port->bytesAvailable() == 0 && waitMs > 0)
+        m_port->waitForReadyRead(waitMs);
+    const QByteArray data = m_port->readAll();
+    if (data.isEmpty() && m_port->error() != QSerialPort::NoError
+        && m_port->error() != QSerialPort::TimeoutError) {
+        const SerialProblem why{SerialFault::DeviceRemoved, m_device, ToStd(m_port->errorString()), 0, {}};
+        m_port->clearError();
+        throw SerialError(why);
+    }
+    if (m_port->error() == QSerialPort::TimeoutError)
+        m_port->clearError();
+    return CommandFrame(data.begin(), data.end());
+}
