@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
 
 #include <signal.h>
 
@@ -31,7 +36,7 @@ std::vector<std::string> Kinds(const QJsonObject& step)
 {
     std::vector<std::string> out;
     for (const auto& a : step["answers"].toArray())
-        out.push_back(a["kind"].toString().toStdString());
+        out.push_back(a.toObject()["kind"].toString().toStdString());
     return out;
 }
 
@@ -191,8 +196,9 @@ TEST_P(Judged, ExitStatusAndResults)
     for (const auto& s : steps)
         results.push_back(s["result"].toString().toStdString());
     EXPECT_EQ(results, c.results);
-    if (!steps.empty())
+    if (!steps.empty()) {
         EXPECT_EQ(Kinds(steps[0]), c.firstKinds);
+    }
     monitor.ToEnd();
 }
 
@@ -387,8 +393,9 @@ TEST(SendList, EveryNameWithItsBytesPerProtocol)
             EXPECT_EQ(Strings(n["VISCA"].toArray()), (std::vector<std::string>{"88 30 01 FF"}));
             EXPECT_TRUE(n["PELCO-D"].toArray().isEmpty());
         }
-        if (n["step"] == "focus-plus")
+        if (n["step"] == "focus-plus") {
             EXPECT_EQ(Strings(n["PELCO-P"].toArray()), (std::vector<std::string>{"81 01 04 08 03 FF", "81 01 04 08 00 FF"}));
+        }
     }
     const SendRun text = RunSend({"--list"});
     EXPECT_EQ(text.status, 0);
