@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <memory>
@@ -21,6 +20,7 @@ using send_test::Hex;
 using send_test::MonitorLine;
 using send_test::RunSend;
 using send_test::ScratchSettings;
+using send_test::SendProcess;
 using send_test::SendRun;
 using std::chrono::milliseconds;
 
@@ -226,8 +226,8 @@ TEST(SendPieces, AnswersSplitOverReadsAndTwoInOneRead)
 {
     DeviceLine camera;
     ScratchSettings settings("VISCA");
-    monitor_test::MonitorProcess send(BRENLO_SEND_PATH, {"--device", camera.Slave(), "--settings", settings.Path(),
-                                                         "--json", "hex", "81 01 06 04 FF 81 01 06 05 FF", "left"});
+    SendProcess send({"--device", camera.Slave(), "--settings", settings.Path(), "--json", "hex",
+                      "81 01 06 04 FF 81 01 06 05 FF", "left"});
     EXPECT_EQ(camera.Read(10), Hex("81 01 06 04 FF 81 01 06 05 FF"));
     // Noise, then both ACKs cut in three pieces, then both completions in one write.
     for (const char* piece : {"13 37 90", "41 FF 90", "42"}) {
@@ -238,10 +238,9 @@ TEST(SendPieces, AnswersSplitOverReadsAndTwoInOneRead)
     EXPECT_EQ(camera.Read(9), Hex("81 01 06 01 18 17 01 03 FF"));
     ASSERT_TRUE(camera.Write("90 41 FF 90 51 FF"));
 
-    EXPECT_EQ(send.WaitExit(milliseconds(5000)), 0) << send.RemainingError();
-    std::vector<QJsonObject> steps;
-    while (auto line = send.ReadLine(milliseconds(1000)))
-        steps.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object());
+    const SendRun run = send.Finish();
+    EXPECT_EQ(run.status, 0) << run.error;
+    const auto steps = run.Json();
     ASSERT_EQ(steps.size(), 2u);
     EXPECT_EQ(Kinds(steps[0]), (std::vector<std::string>{"not an answer", "ack", "ack", "completion", "completion"}));
     EXPECT_EQ(steps[0]["answers"][0]["bytes"].toString(), "13 37");
@@ -255,16 +254,15 @@ TEST(SendPieces, CutOffAnswerIsATimeOut)
 {
     DeviceLine camera;
     ScratchSettings settings("VISCA");
-    monitor_test::MonitorProcess send(BRENLO_SEND_PATH, {"--device", camera.Slave(), "--settings", settings.Path(),
-                                                         "--json", "--reply-timeout", "300", "origin"});
+    SendProcess send({"--device", camera.Slave(), "--settings", settings.Path(), "--json", "--reply-timeout", "300", "origin"});
     EXPECT_EQ(camera.Read(5), Hex("81 01 06 04 FF"));
     ASSERT_TRUE(camera.Write("90 41 FF 90 51"));
-    EXPECT_EQ(send.WaitExit(milliseconds(5000)), 4);
-    const auto line = send.ReadLine();
-    ASSERT_TRUE(line);
-    const QJsonObject step = QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
-    EXPECT_EQ(step["result"].toString(), "no answer");
-    EXPECT_EQ(Kinds(step), (std::vector<std::string>{"ack", "not an answer"}));
+    const SendRun run = send.Finish();
+    EXPECT_EQ(run.status, 4);
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0]["result"].toString(), "no answer");
+    EXPECT_EQ(Kinds(steps[0]), (std::vector<std::string>{"ack", "not an answer"}));
 }
 
 // The device goes away in the middle of a script.
@@ -272,19 +270,16 @@ TEST(SendLine, LostLineEndsWithStatusOne)
 {
     auto camera = std::make_unique<DeviceLine>();
     ScratchSettings settings("VISCA");
-    monitor_test::MonitorProcess send(BRENLO_SEND_PATH, {"--device", camera->Slave(), "--settings", settings.Path(),
-                                                         "origin", "wait", "3000", "reset"});
+    SendProcess send({"--device", camera->Slave(), "--settings", settings.Path(), "origin", "wait", "3000", "reset"});
     EXPECT_EQ(camera->Read(5), Hex("81 01 06 04 FF"));
     ASSERT_TRUE(camera->Write("90 41 FF 90 51 FF"));
     std::this_thread::sleep_for(milliseconds(200));
     camera.reset();
-    EXPECT_EQ(send.WaitExit(milliseconds(5000)), 1);
-    std::vector<std::string> lines;
-    while (auto line = send.ReadLine(milliseconds(1000)))
-        lines.push_back(*line);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[1].find("[LINE LOST: "), std::string::npos) << lines[1];
-    EXPECT_NE(send.RemainingError().find("brenlo-send: the line was lost: "), std::string::npos);
+    const SendRun run = send.Finish(milliseconds(5000));
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_NE(run.lines[1].find("[LINE LOST: "), std::string::npos) << run.lines[1];
+    EXPECT_NE(run.error.find("brenlo-send: the line was lost: "), std::string::npos) << run.error;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -373,7 +368,7 @@ TEST(SendArguments, BusyLine)
 {
     DeviceLine line;
     ScratchSettings settings("PELCO-D");
-    monitor_test::MonitorProcess holder(BRENLO_SEND_PATH, {"--device", line.Slave(), "--settings", settings.Path(), "left", "wait", "5000"});
+    SendProcess holder({"--device", line.Slave(), "--settings", settings.Path(), "left", "wait", "5000"});
     EXPECT_EQ(line.Read(7), Hex("FF 01 00 04 FF 00 04"));  // the holder has the line open
     const SendRun run = RunSend({"--device", line.Slave(), "--settings", settings.Path(), "stop"});
     EXPECT_EQ(run.status, 1);
