@@ -545,15 +545,25 @@ const char* ModbusFunctionName(std::uint8_t function)
     }
 }
 
-// What is read or written: "coils", "discrete inputs", "holding registers", "input registers".
+// What a read answer carries: "coils", "discrete inputs", "holding registers", "input registers".
 const char* ModbusItems(std::uint8_t function)
 {
     switch (function) {
     case 0x01: case 0x0F: return "coils";
     case 0x02: return "discrete inputs";
+    case 0x03: return "holding registers";
     case 0x04: return "input registers";
     default: return "registers";
     }
+}
+
+// "37 coils", "1 holding register", "2 registers"
+std::string Quantity(std::uint8_t function, std::uint16_t quantity)
+{
+    std::string items = ModbusItems(function);
+    if (quantity == 1)
+        items.pop_back();
+    return std::to_string(quantity) + " " + items;
 }
 
 const char* ModbusExceptionText(std::uint8_t code)
@@ -594,10 +604,8 @@ std::string ModbusRequest(Bytes b)
     case 0x01:
     case 0x02:
     case 0x03:
-    case 0x04: {
-        std::string items = function == 0x03 ? "holding registers" : ModbusItems(function);
-        return "read " + std::to_string(second) + " " + items + from;
-    }
+    case 0x04:
+        return "read " + Quantity(function, second) + from;
     case 0x05:
         return "write coil " + Hex4(address) + ": " + (second == 0xFF00 ? "on" : "off");
     case 0x06:
@@ -608,9 +616,9 @@ std::string ModbusRequest(Bytes b)
             return "learn infrared command " + std::to_string(second);
         return std::string(kUnknownCommand) + " (write register " + Hex4(address) + ", value " + Hex4(second) + ")";
     case 0x0F:
-        return "write " + std::to_string(second) + " coils" + from + ": " + BytesToHexText(b.subspan(7, b[6]));
+        return "write " + Quantity(function, second) + from + ": " + BytesToHexText(b.subspan(7, b[6]));
     default:
-        return "write " + std::to_string(second) + " registers" + from + ": " + Registers(b.subspan(7, b[6]));
+        return "write " + Quantity(function, second) + from + ": " + Registers(b.subspan(7, b[6]));
     }
 }
 
@@ -624,13 +632,11 @@ std::string ModbusAnswer(Bytes b)
     switch (function) {
     case 0x01:
     case 0x02: return std::string("answer: ") + ModbusItems(function) + " " + BytesToHexText(b.subspan(3, b[2]));
-    case 0x03: return "answer: holding registers " + Registers(b.subspan(3, b[2]));
-    case 0x04: return "answer: input registers " + Registers(b.subspan(3, b[2]));
+    case 0x03:
+    case 0x04: return std::string("answer: ") + ModbusItems(function) + " " + Registers(b.subspan(3, b[2]));
     case 0x05:
     case 0x06: return "echo: " + ModbusRequest(b);
-    default:
-        return "answer: wrote " + std::to_string(Word(b, 4)) + " " + (function == 0x0F ? "coils" : "registers") +
-               " from " + Hex4(Word(b, 2));
+    default: return "answer: wrote " + Quantity(function, Word(b, 4)) + " from " + Hex4(Word(b, 2));
     }
 }
 

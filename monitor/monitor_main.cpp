@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
-    return monitor::RunQtSerialMonitor(*options, session, g_stop);
+    const int status = monitor::RunQtSerialMonitor(*options, session, g_stop);
 #else
-    return monitor::RunPosixMonitor(*options, session);
+    const int status = monitor::RunPosixMonitor(*options, session);
 #endif
+    // A reader that went away ends the monitor as usual; any other failed write means the
+    // capture is cut short, which a script must be able to tell.
+    if (session.OutputFailed()) {
+        std::fprintf(stderr, "brenlo-monitor: cannot write the output: %s\n", std::strerror(session.OutputError()));
+        return 4;
+    }
+    return status;
 }

@@ -182,9 +182,10 @@ JSON line: {"time_s":..,"gap_ms":..|null,"protocol":"VISCA","bytes":"81 .. FF",
 with --virtual the first line is {"virtual_line":"PATH"}. What --answer writes back is
 printed the same way, marked: "answer: " ahead of the meaning, "answer":true in JSON.
 
-Ends cleanly (status 0) on Ctrl-C, SIGTERM, the end of the line or, for --virtual, the
-sender closing it. Status 1: the device cannot be opened; 2: bad arguments; 3: the
-device failed while being read.
+Ends cleanly (status 0) on Ctrl-C, SIGTERM, the end of the line, the reader of the output
+going away (a closed pipe) or, for --virtual, the sender closing it. Status 1: the device
+cannot be opened; 2: bad arguments; 3: the device failed while being read; 4: the output
+could not be written (a full disk, a file-size limit), so what was printed is cut short.
 )";
 }
 

@@ -4,14 +4,58 @@
 #include "frame_meaning.h"
 #include "frame_output.h"
 
-#include <string>
+#include <cerrno>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <poll.h>
+#include <unistd.h>
+#endif
 
 namespace monitor {
+
+namespace {
+
+// Writes all of `data` to `fd`; 0, or the errno value of the write that failed.
+int WriteAll(int fd, const std::string& data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+#if defined(_WIN32)
+        const int n = _write(fd, data.data() + done, static_cast<unsigned>(data.size() - done));
+#else
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+#endif
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+#if !defined(_WIN32)
+        // Standard output shared with a terminal or a program that made it non-blocking.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, -1);
+            continue;
+        }
+#endif
+        return n < 0 ? errno : EIO;
+    }
+    return 0;
+}
+
+} // namespace
 
 MonitorSession::MonitorSession(bool json, std::int64_t idleNs, std::FILE* out)
     : json_(json),
       idleNs_(idleNs),
-      out_(out),
+#if defined(_WIN32)
+      outFd_(_fileno(out)),
+#else
+      outFd_(fileno(out)),
+#endif
       start_(std::chrono::steady_clock::now()),
       decoder_([this](const LineFrame& f) {
           if (hearingAnswer_)
@@ -32,6 +76,7 @@ MonitorSession::MonitorSession(bool json, std::int64_t idleNs, std::FILE* out)
               Print(f, true);
       })
 {
+    std::fflush(out);
 }
 
 std::int64_t MonitorSession::Now() const noexcept
@@ -43,15 +88,21 @@ void MonitorSession::OnBytes(std::span<const std::uint8_t> bytes)
 {
     lastByteNs_ = Now();
     decoder_.Feed(bytes, lastByteNs_);
+    WritePending();
 }
 
 void MonitorSession::OnQuiet()
 {
     if (decoder_.HasPending() && Now() - lastByteNs_ >= idleNs_)
         decoder_.Flush();
+    WritePending();
 }
 
-void MonitorSession::Finish() { decoder_.Flush(); }
+void MonitorSession::Finish()
+{
+    decoder_.Flush();
+    WritePending();
+}
 
 int MonitorSession::IdleWaitMs() const noexcept
 {
@@ -84,21 +135,20 @@ std::vector<std::vector<std::uint8_t>> MonitorSession::TakeDueAnswers()
             hearingAnswer_ = false;
         }
     }
+    WritePending();
     return due;
 }
 
 void MonitorSession::PrintNotice(const char* jsonKey, const char* label, const char* value)
 {
-    std::string line;
     if (json_)
         // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "{" + std::string.
-        line.append("{").append(JsonString(jsonKey)).append(":").append(JsonString(value)).append("}\n");
+        pending_.append("{").append(JsonString(jsonKey)).append(":").append(JsonString(value)).append("}\n");
     else
-        line = std::string(label) + ": " + value + "\n";
-    outputOk_ = outputOk_ && std::fputs(line.c_str(), out_) >= 0 && std::fflush(out_) == 0;
+        pending_.append(label).append(": ").append(value).append("\n");
+    WritePending();
 }
 
-// One write and one flush per record, so a reader behind a pipe sees each line at once.
 // What the monitor itself answered is marked: "answer: " ahead of the meaning in text,
 // "answer":true in JSON.
 void MonitorSession::Print(const LineFrame& frame, bool answer)
@@ -107,14 +157,29 @@ void MonitorSession::Print(const LineFrame& frame, bool answer)
     if (previousRecordNs_)
         gap = frame.timeNs - *previousRecordNs_;
     previousRecordNs_ = frame.timeNs;
+    if (!OutputOk())
+        return;
     std::string line = json_ ? FormatJsonLine(frame, gap) : FormatTextLine(frame, gap);
     if (answer && json_)
         line.insert(line.size() - 1, ",\"answer\":true");
     else if (const auto at = line.rfind(DescribeFrame(frame)); answer && at != std::string::npos)
         line.insert(at, "answer: ");
-    line += '\n';
-    if (outputOk_)
-        outputOk_ = std::fwrite(line.data(), 1, line.size(), out_) == line.size() && std::fflush(out_) == 0;
+    pending_ += line;
+    pending_ += '\n';
 }
+
+// One write for all the lines one read of the line decided: a reader behind a pipe sees each
+// line as soon as its frame is complete, and a flood costs one system call per read, not one
+// per line.
+void MonitorSession::WritePending()
+{
+    if (pending_.empty())
+        return;
+    if (OutputOk())
+        outputError_ = WriteAll(outFd_, pending_);
+    pending_.clear();
+}
+
+bool MonitorSession::OutputFailed() const noexcept { return outputError_ != 0 && outputError_ != EPIPE; }
 
 } // namespace monitor

@@ -110,7 +110,7 @@ Reply ReadModbusReply(const LineFrame& frame, Bytes question)
         kind = function <= 0x04 ? ReplyKind::ModbusReadReply : ReplyKind::ModbusEcho;
     }
     if (kind == ReplyKind::NotAReply)
-        return NotAReply(DescribeFrame(frame));
+        return NotAReply(question.empty() ? DescribeFrame(frame) : "not an answer to this request: " + DescribeFrame(frame));
 
     Reply r;
     r.kind = kind;
@@ -131,7 +131,7 @@ Reply ReadModbusReply(const LineFrame& frame, Bytes question)
         return NotAReply("slave " + std::to_string(unit) + " answers a request for slave " +
                          std::to_string(question[0]) + ": " + r.meaning);
     if (kind == ReplyKind::ModbusEcho && (function & 0x7F) == askedFunction)
-        return NotAReply("not the request's echo: " + r.meaning);
+        return NotAReply("not the echo of the request: " + DescribeFrameBody(frame));
     return NotAReply("not an answer to this request: " + r.meaning);
 }
 
