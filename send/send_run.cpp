@@ -22,7 +22,15 @@ using monitor::LineFrame;
 using monitor::Reply;
 using monitor::ReplyKind;
 
-enum class Outcome { CarriedOut, NoAnswerExpected, DeviceError, NoAnswer, Waited, LineLost };
+enum class Outcome {
+    CarriedOut,
+    NoAnswerExpected,
+    DeviceError,
+    NoAnswer,
+    Waited,
+    LineLost,
+    NotSent,  // the line cannot carry the step's frame (Modbus on a VISCA-over-IP line)
+};
 
 struct Heard {
     LineFrame frame;
@@ -73,6 +81,7 @@ const char* OutcomeName(Outcome o)
     case Outcome::NoAnswer: return "no answer";
     case Outcome::Waited: return "waited";
     case Outcome::LineLost: return "line lost";
+    case Outcome::NotSent: return "not sent";
     }
     return "";
 }
@@ -231,6 +240,7 @@ std::string TextLine(const Step& step, const StepReport& r, const RunOptions& op
         break;
     case Outcome::Waited: line += "[waited " + std::to_string(step.waitMs) + " ms]"; break;
     case Outcome::LineLost: line += "[LINE LOST: " + r.problem + "]"; break;
+    case Outcome::NotSent: line += "[NOT SENT: " + r.problem + "]"; break;
     }
     return line;
 }
@@ -273,7 +283,7 @@ std::string JsonLine(const Step& step, const StepReport& r)
     } else {
         out += "null";
     }
-    if (r.outcome == Outcome::LineLost)
+    if (r.outcome == Outcome::LineLost || r.outcome == Outcome::NotSent)
         out += ",\"problem\":" + monitor::JsonString(r.problem);
     out += '}';
     return out;
@@ -328,7 +338,7 @@ int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& op
             r = RunStep(step, comm, listener, options, start);
         } catch (const SerialError& e) {
             r.startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
-            r.outcome = Outcome::LineLost;
+            r.outcome = e.Problem().fault == SerialFault::NotViscaMessages ? Outcome::NotSent : Outcome::LineLost;
             r.problem = e.what();
         }
         const std::string line = (options.json ? JsonLine(step, r) : TextLine(step, r, options)) + "\n";
@@ -337,6 +347,9 @@ int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& op
         switch (r.outcome) {
         case Outcome::LineLost:
             std::fprintf(stderr, "brenlo-send: the line was lost: %s\n", r.problem.c_str());
+            return kLineFailed;
+        case Outcome::NotSent:
+            std::fprintf(stderr, "brenlo-send: %s: %s\n", step.name.c_str(), r.problem.c_str());
             return kLineFailed;
         case Outcome::DeviceError: return kDeviceError;
         case Outcome::NoAnswer: return kNoAnswer;

@@ -11,7 +11,12 @@
 #include <memory>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -401,3 +406,79 @@ TEST(SendList, EveryNameWithItsBytesPerProtocol)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// VISCA over IP: the test is the camera on a loopback UDP socket, and answers in reply
+// datagrams (payload type 01 11, the command's sequence number).
+
+class ViscaIpCamera {
+public:
+    ViscaIpCamera() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size), 0);
+        port_ = ntohs(a.sin_port);
+    }
+    ~ViscaIpCamera() { close(fd_); }
+    ViscaIpCamera(const ViscaIpCamera&) = delete;
+    ViscaIpCamera& operator=(const ViscaIpCamera&) = delete;
+
+    std::string Url() const { return "visca-ip://127.0.0.1:" + std::to_string(port_); }
+
+    // The next datagram, header included; empty after 3 s without one.
+    std::vector<std::uint8_t> Receive()
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 3000) <= 0)
+            return {};
+        std::uint8_t buf[64];
+        socklen_t size = sizeof peer_;
+        const ssize_t n = recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&peer_), &size);
+        return n > 0 ? std::vector<std::uint8_t>(buf, buf + n) : std::vector<std::uint8_t>{};
+    }
+
+    // Sends `hex` (header and payload) to whoever sent the last datagram.
+    void Reply(const std::string& hex)
+    {
+        const auto bytes = Hex(hex);
+        EXPECT_EQ(sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&peer_), sizeof peer_),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+    sockaddr_in peer_{};
+};
+
+TEST(SendViscaIp, AnswersArriveAsReplyDatagrams)
+{
+    ViscaIpCamera camera;
+    ScratchSettings settings("VISCA");
+    SendProcess send({"--device", camera.Url(), "--settings", settings.Path(), "--json", "left", "hex", "81 09 04 00 FF",
+                      "ir-aircon-on"});
+    EXPECT_EQ(camera.Receive(), Hex("02 00 00 01 00 00 00 00 01"));  // RESET
+    camera.Reply("02 01 00 01 00 00 00 00 01");
+    EXPECT_EQ(camera.Receive(), Hex("01 00 00 09 00 00 00 00 81 01 06 01 18 17 01 03 FF"));
+    camera.Reply("01 11 00 03 00 00 00 00 90 41 FF");
+    camera.Reply("01 11 00 03 00 00 00 00 90 51 FF");
+    EXPECT_EQ(camera.Receive(), Hex("01 10 00 05 00 00 00 01 81 09 04 00 FF"));
+    camera.Reply("01 11 00 04 00 00 00 01 90 50 02 FF");
+
+    // The infrared module's Modbus frame is no VISCA message: refused, nothing sent.
+    const SendRun run = send.Finish();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.error.find("brenlo-send: ir-aircon-on: Cannot send to " + camera.Url() + ": this line carries VISCA messages only"),
+              std::string::npos) << run.error;
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(Kinds(steps[0]), (std::vector<std::string>{"ack", "completion"}));
+    EXPECT_EQ(steps[0]["result"].toString(), "carried out");
+    EXPECT_EQ(steps[1]["answers"][0]["meaning"].toString(), "power: on");
+    EXPECT_EQ(steps[1]["result"].toString(), "carried out");
+    EXPECT_EQ(steps[2]["result"].toString(), "not sent");
+}
