@@ -382,7 +382,7 @@ TEST(SendArguments, BusyLine)
     holder.Signal(SIGTERM);
 }
 
-TEST(SendList, EveryNameWithItsBytesPerProtocol)
+TEST(SendList, EveryNameWithItsBytesPerProtocolAndHelp)
 {
     const SendRun json = RunSend({"--list", "--json"});
     EXPECT_EQ(json.status, 0);
@@ -403,6 +403,11 @@ TEST(SendList, EveryNameWithItsBytesPerProtocol)
     EXPECT_EQ(text.lines[0], "left            VISCA    81 01 06 01 18 17 01 03 FF");
     EXPECT_EQ(text.lines[1], "                PELCO-D  FF 01 00 04 FF 00 04");
     EXPECT_EQ(text.lines[2], "                PELCO-P  A0 01 00 04 10 00 AF 15");
+
+    const SendRun help = RunSend({"--help"});
+    EXPECT_EQ(help.status, 0);
+    ASSERT_FALSE(help.lines.empty());
+    EXPECT_EQ(help.lines[0].rfind("usage: brenlo-send [--port COMn | --device PATH-OR-URL]", 0), 0u) << help.lines[0];
 }
 
 } // namespace
