@@ -111,7 +111,10 @@ void MonitorSession::Print(const LineFrame& frame)
     previousRecordNs_ = frame.timeNs;
     if (!OutputOk())
         return;
-    pending_ += json_ ? FormatJsonLine(frame, gap) : FormatTextLine(frame, gap);
+    if (json_)
+        pending_ += FormatJsonLine(frame, gap);
+    else
+        AppendTextLine(pending_, frame, gap);
     pending_ += '\n';
 }
 
