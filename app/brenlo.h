@@ -1,14 +1,37 @@
 #pragma once
 // CBrenloApp: runs the main dialog modally; the program ends when the dialog closes.
 
+#include <QString>
+
+#include <memory>
+
+class QTranslator;
+
 class CBrenloApp {
 public:
+    // `translations`: the folder Qt's own translations are read from; Qt's installed
+    // translations folder unless given.
+    explicit CBrenloApp(QString translations = QtTranslationsFolder());
+    ~CBrenloApp();
+
     // The platform set-up of the dialogs: the classic three-dimensional look of the
     // controls, so the plain buttons and the shaded ones are one family. Needs the
     // application object.
     static void EnableClassicLook();
 
-    // Shows the main dialog until it closes. Its result (exit button, Escape or the close
-    // box) is ignored; returns false, so the program then ends.
+    // Qt's own texts in Chinese (standard buttons such as 确定, the edit fields' menu with
+    // 撤消, 剪切, 粘贴 ...), from qtbase_zh_CN.qm in the translations folder. Needs the
+    // application object; installed while this object lives. false, with nothing installed,
+    // when the file is missing or unreadable: those texts then stay Qt's English ones.
+    bool LoadQtTranslation();
+
+    // Loads Qt's translation, then shows the main dialog until it closes. Its result (exit
+    // button, Escape or the close box) is ignored; returns false, so the program then ends.
     bool InitInstance();
+
+    static QString QtTranslationsFolder();
+
+private:
+    QString m_translations;
+    std::unique_ptr<QTranslator> m_qtTranslation;
 };

@@ -26,8 +26,9 @@ public:
     explicit CBrenloDlg(QWidget* parent = nullptr);
     ~CBrenloDlg() override;
 
-    // Shows an error of the serial layer to the operator. The default one opens a message
-    // box once the failed operation has returned; tests put their own in its place.
+    // Shows an error of the serial layer to the operator, worded in Chinese. The default one
+    // opens a message box once the failed operation has returned; tests put their own in its
+    // place.
     using ErrorReporter = std::function<void(const QString& message)>;
     void SetErrorReporter(ErrorReporter reporter);
 

@@ -1,5 +1,7 @@
 #include "dialog_template.h"
 
+#include "drop_down_box.h"
+
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -65,14 +67,9 @@ namespace {
 
 QComboBox* CreateComboBox(const ControlTemplate& row, QWidget* parent, QRect geometry)
 {
-    auto* box = new QComboBox(parent);
-    box->setEditable(true);
-    // Typing into the edit field never adds an entry; only the fixed list is offered. Without
-    // a completer, typed text is not completed to an entry either: a partial or wrongly cased
-    // name stays text and picks nothing, so nothing is saved or switched behind the operator.
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setCompleter(nullptr);
-    box->addItems(SortedEntries(row.list));
+    // Only a pick from the list changes the selection, so nothing is saved or switched
+    // behind the operator's back by typing or by a stray turn of the wheel.
+    auto* box = new CDropDownBox(SortedEntries(row.list), parent);
     // The template height is that of the dropped-down list; the closed box takes the
     // style's own height.
     const int closedHeight = box->sizeHint().height();

@@ -19,7 +19,7 @@ enum class ControlKind {
     Label,
     HiddenLabel,
     Edit,
-    ComboBox,       // drop-down with an edit field, list sorted as text
+    ComboBox,       // drop-down with an edit field, list sorted as text (CDropDownBox)
     GroupBox,
     Icon,           // the application icon, 32 x 32
 };

@@ -10,19 +10,19 @@ namespace monitor {
 namespace {
 
 constexpr std::uint8_t kViscaTerminator = 0xFF;
-constexpr std::size_t kViscaMaxSize = 16;
-constexpr std::size_t kViscaMinSize = 3;  // header, at least one message byte, terminator
 constexpr std::uint8_t kPelcoDSync = 0xFF;
 constexpr std::size_t kPelcoDSize = 7;
 constexpr std::uint8_t kPelcoPStart = 0xA0;
 constexpr std::uint8_t kPelcoPEnd = 0xAF;
 constexpr std::size_t kPelcoPSize = 8;
-constexpr std::uint8_t kModbusWriteRegister = 0x06;
-constexpr std::size_t kModbusSize = 8;
+constexpr std::uint8_t kModbusLastUnit = 0xF7;  // units 1-247; 0 is the broadcast address
 
-bool IsViscaHeader(std::uint8_t b) noexcept { return (b & 0xF0) == 0x80; }
-// Slave addresses 1-247; 0 is the broadcast address, which the infrared module never sees.
-bool IsModbusAddress(std::uint8_t b) noexcept { return b >= 0x01 && b <= 0xF7; }
+// A VISCA frame starts with 8x from the controller (x = camera 1-7, 8 = all) or with y0 from
+// camera y - 8 (y = 9 to F).
+bool IsViscaHeader(std::uint8_t b) noexcept
+{
+    return (b >= 0x81 && b <= 0x88) || (b >= 0x90 && (b & 0x0F) == 0);
+}
 
 // The check values a whole frame's bytes call for, and the CRC it carries.
 std::uint8_t PelcoDSum(const std::uint8_t* b) noexcept
@@ -31,9 +31,62 @@ std::uint8_t PelcoDSum(const std::uint8_t* b) noexcept
 }
 std::uint8_t PelcoPXor26(const std::uint8_t* b) noexcept { return b[1] ^ b[2] ^ b[3] ^ b[4] ^ b[5]; }
 std::uint8_t PelcoPXor17(const std::uint8_t* b, std::uint8_t xor26) noexcept { return xor26 ^ b[0] ^ b[6]; }
-std::uint16_t ModbusCrcFound(const std::uint8_t* b) noexcept
+std::uint16_t ModbusCrcFound(const std::uint8_t* b, std::size_t size) noexcept
 {
-    return static_cast<std::uint16_t>(b[6] | (b[7] << 8));
+    return static_cast<std::uint16_t>(b[size - 2] | (b[size - 1] << 8));
+}
+
+std::uint16_t Word(const std::uint8_t* b) noexcept { return static_cast<std::uint16_t>(b[0] << 8 | b[1]); }
+
+// Upper bounds of the quantity field of a read or multiple write.
+constexpr std::uint16_t kMaxReadBits = 2000;      // functions 01, 02
+constexpr std::uint16_t kMaxReadRegisters = 125;  // functions 03, 04
+constexpr std::uint16_t kMaxWriteBits = 1968;     // function 0F
+constexpr std::uint16_t kMaxWriteRegisters = 123; // function 10
+
+enum Rank : std::uint8_t {
+    kChecked,         // a frame with a check of its own that holds or fails
+    kVisca,           // a VISCA frame: only its terminator says where it ends
+    kUncheckedSize,   // a Modbus read answer whose size nothing but its own byte count says
+};
+
+struct Reading {
+    std::uint8_t status;  // FrameDecoder::Status
+    std::uint8_t rank;
+    LineProtocol protocol;
+    FrameRole role;
+    std::size_t size;
+};
+
+// The readings of the bytes at one position, gathered before one is chosen.
+class Readings {
+public:
+    template <typename S>
+    void Add(S status, Rank rank, LineProtocol protocol, std::size_t size, FrameRole role = FrameRole::Request) noexcept
+    {
+        if (status != S::NoMatch)
+            list_[count_++] = {static_cast<std::uint8_t>(status), rank, protocol, role, size};
+    }
+    const Reading* begin() const noexcept { return list_.data(); }
+    const Reading* end() const noexcept { return list_.data() + count_; }
+
+private:
+    std::array<Reading, 8> list_{};
+    std::size_t count_ = 0;
+};
+
+// The quantity at bytes 5-6 against its bound, as far as the bytes so far tell.
+template <typename S>
+S QuantityStatus(const std::uint8_t* b, std::size_t avail, std::uint16_t max) noexcept
+{
+    if (avail < 5)
+        return S::NeedMore;
+    if (b[4] > (max >> 8))
+        return S::NoMatch;
+    if (avail < 6)
+        return S::NeedMore;
+    const std::uint16_t quantity = Word(b + 4);
+    return quantity >= 1 && quantity <= max ? S::Valid : S::NoMatch;
 }
 
 } // namespace
@@ -55,74 +108,200 @@ void FrameDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t timeNs
 
 void FrameDecoder::Flush() { Scan(true); }
 
-// What a frame starting at `pos` would be, given the bytes so far. A byte that can begin two
-// kinds of frame (a Modbus address that is also a VISCA header or the PELCO-P start) is read
-// both ways; a frame whose check holds wins over one still growing, which wins over one whose
-// check fails.
-FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos) const noexcept
+// What a frame starting at `pos` is, given the bytes so far; `final`: no more bytes will come.
+// Every reading of the bytes is gathered, then one is chosen by an order that does not depend
+// on how many bytes have come: the shortest sound checked frame; else, while a checked frame
+// is still growing, nothing yet; else a VISCA frame; else a Modbus read answer read without
+// its request; else a frame still growing (at the end: an unfinished one); else a checked
+// frame whose check fails.
+FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos, bool final) const noexcept
 {
     const std::uint8_t* b = buffer_.data() + pos;
     const std::size_t avail = buffer_.size() - pos;
+    const std::uint8_t head = b[0];
+    Readings readings;
+    using S = Status;
+    auto crcStatus = [&](std::size_t size) {
+        if (avail < size)
+            return S::NeedMore;
+        return Crc16Modbus(b, size - 2) == ModbusCrcFound(b, size) ? S::Valid : S::Corrupt;
+    };
 
-    Probe first;
-    if (IsViscaHeader(b[0])) {
-        first.protocol = LineProtocol::Visca;
-        // Message bytes stay below 80; the first byte with the high bit set must be the
-        // terminator, within the longest frame.
-        const std::size_t end = std::min(avail, kViscaMaxSize);
-        std::size_t i = 1;
-        while (i < end && !(b[i] & 0x80))
-            ++i;
-        if (i == end) {
-            first.status = avail < kViscaMaxSize ? Status::NeedMore : Status::NoMatch;
-        } else if (b[i] == kViscaTerminator && i + 1 >= kViscaMinSize) {
-            first.status = Status::Valid;
-            first.size = i + 1;
-        }
-    } else if (b[0] == kPelcoDSync) {
-        first.protocol = LineProtocol::PelcoD;
-        first.size = kPelcoDSize;
-        if (avail < kPelcoDSize) {
-            first.status = Status::NeedMore;
-        } else {
-            first.status = PelcoDSum(b) == b[6] ? Status::Valid : Status::Corrupt;
-        }
-    } else if (b[0] == kPelcoPStart) {
-        first.protocol = LineProtocol::PelcoP;
-        first.size = kPelcoPSize;
+    if (head == kPelcoDSync) {
+        const S st = avail < kPelcoDSize ? S::NeedMore : PelcoDSum(b) == b[6] ? S::Valid : S::Corrupt;
+        readings.Add(st, kChecked, LineProtocol::PelcoD, kPelcoDSize);
+    }
+    if (head == kPelcoPStart) {
+        S st = S::NeedMore;
         if (avail >= 7 && b[6] != kPelcoPEnd) {
-            first.status = Status::NoMatch;
-        } else if (avail < kPelcoPSize) {
-            first.status = Status::NeedMore;
-        } else {
+            st = S::NoMatch;
+        } else if (avail >= kPelcoPSize) {
             const std::uint8_t x26 = PelcoPXor26(b);
-            first.status = (x26 == b[7] || PelcoPXor17(b, x26) == b[7]) ? Status::Valid : Status::Corrupt;
+            st = (x26 == b[7] || PelcoPXor17(b, x26) == b[7]) ? S::Valid : S::Corrupt;
+        }
+        readings.Add(st, kChecked, LineProtocol::PelcoP, kPelcoPSize);
+    }
+    if (IsViscaHeader(head)) {
+        // Commands 8x 01 .., inquiries 8x 09 .., cancels 8x 2p FF, the broadcasts 88 30 0p FF
+        // and 88 01 00 01 FF; answers y0 4z FF, y0 5z FF, y0 50 .. FF, y0 6z ee FF, y0 38 FF.
+        // `fixed`: the size of a message that has one; else at least `least` bytes.
+        S st = S::NeedMore;
+        std::size_t fixed = 0, least = 3, size = 0;
+        if (avail >= 2) {
+            const std::uint8_t m = b[1];
+            if (head <= 0x87) {
+                if (m == 0x01 || m == 0x09)
+                    least = 5;
+                else if ((m & 0xF0) == 0x20)
+                    fixed = 3;
+                else
+                    st = S::NoMatch;
+            } else if (head == 0x88) {
+                if (m == 0x30)
+                    fixed = 4;
+                else if (m == 0x01)
+                    fixed = 5;
+                else
+                    st = S::NoMatch;
+            } else if ((m & 0xF0) == 0x40 || m == 0x38 || ((m & 0xF0) == 0x50 && m != 0x50)) {
+                fixed = 3;
+            } else if ((m & 0xF0) == 0x60) {
+                fixed = 4;
+            } else if (m != 0x50) {
+                st = S::NoMatch;
+            }
+        }
+        if (st != S::NoMatch) {
+            // Message bytes stay below 80; the first byte with the high bit set must be the
+            // terminator, within the longest frame.
+            const std::size_t limit = fixed != 0 ? fixed : kViscaMaxBytes;
+            const std::size_t end = std::min(avail, limit);
+            std::size_t i = 1;
+            while (i < end && !(b[i] & 0x80))
+                ++i;
+            if (i == end) {
+                st = avail < limit ? S::NeedMore : S::NoMatch;
+            } else {
+                size = i + 1;
+                st = b[i] == kViscaTerminator && (fixed != 0 ? size == fixed : size >= least) ? S::Valid : S::NoMatch;
+                if (head == 0x88 && st == S::Valid && fixed == 5 && !(b[2] == 0x00 && b[3] == 0x01))
+                    st = S::NoMatch;
+            }
+        }
+        readings.Add(st, kVisca, LineProtocol::Visca, size);
+    }
+    if (head <= kModbusLastUnit) {
+        const std::uint8_t unit = head;
+        if (avail < 2) {
+            readings.Add(S::NeedMore, kChecked, LineProtocol::Modbus, 0);
+        } else {
+            const std::uint8_t function = b[1];
+            switch (function) {
+            case 0x01: case 0x02: case 0x03: case 0x04: {
+                if (unit == 0)
+                    break;  // a broadcast is for writes only
+                const bool bits = function <= 0x02;
+                // The request: unit, function, address, quantity, CRC.
+                S st = QuantityStatus<S>(b, avail, bits ? kMaxReadBits : kMaxReadRegisters);
+                if (st == S::Valid)
+                    st = crcStatus(8);
+                readings.Add(st, kChecked, LineProtocol::Modbus, 8);
+                // The answer: unit, function, byte count, data, CRC.
+                const Expected& e = expected_;
+                const bool asked = e.readAnswerSize != 0 && e.readUnit == unit && e.readFunction == function;
+                if (avail < 3) {
+                    readings.Add(S::NeedMore, asked ? kChecked : kUncheckedSize, LineProtocol::Modbus, 0, FrameRole::Answer);
+                } else if (const std::size_t size = b[2] + 5u; asked && size == e.readAnswerSize) {
+                    readings.Add(crcStatus(size), kChecked, LineProtocol::Modbus, size, FrameRole::Answer);
+                } else if (b[2] != 0 && b[2] <= 250 && (bits || b[2] % 2 == 0)) {
+                    // With nothing to say its size but its own count, a failed CRC makes it no frame.
+                    const S answer = crcStatus(size);
+                    readings.Add(answer == S::Corrupt ? S::NoMatch : answer, kUncheckedSize, LineProtocol::Modbus, size,
+                                 FrameRole::Answer);
+                }
+                break;
+            }
+            case 0x05: case 0x06: {
+                // Unit, function, address, value, CRC; a coil is written with FF00 (on) or 0000.
+                S st = S::NeedMore;
+                if (function == 0x05 && avail >= 5 && b[4] != 0x00 && b[4] != 0xFF)
+                    st = S::NoMatch;
+                else if (function == 0x05 && avail >= 6 && b[5] != 0x00)
+                    st = S::NoMatch;
+                else
+                    st = crcStatus(8);
+                readings.Add(st, kChecked, LineProtocol::Modbus, 8);
+                break;
+            }
+            case 0x0F: case 0x10: {
+                const std::uint16_t max = function == 0x0F ? kMaxWriteBits : kMaxWriteRegisters;
+                const S quantity = QuantityStatus<S>(b, avail, max);
+                // The answer: unit, function, address, quantity, CRC.
+                if (unit != 0)
+                    readings.Add(quantity == S::Valid ? crcStatus(8) : quantity, kChecked, LineProtocol::Modbus, 8,
+                                 FrameRole::Answer);
+                // The request: unit, function, address, quantity, byte count, data, CRC.
+                S st = quantity;
+                std::size_t size = 0;
+                if (st == S::Valid) {
+                    if (avail < 7) {
+                        st = S::NeedMore;
+                    } else if (b[6] != ModbusDataBytes(function, Word(b + 4))) {
+                        st = S::NoMatch;
+                    } else {
+                        size = b[6] + 9u;
+                        st = crcStatus(size);
+                    }
+                }
+                readings.Add(st, kChecked, LineProtocol::Modbus, size);
+                break;
+            }
+            case 0x81: case 0x82: case 0x83: case 0x84: case 0x85: case 0x86: case 0x8F: case 0x90: {
+                // An exception: unit, function | 80, code, CRC.
+                if (unit == 0)
+                    break;
+                S st = S::NeedMore;
+                if (avail >= 3) {
+                    const std::uint8_t code = b[2];
+                    const bool known = (code >= 0x01 && code <= 0x06) || code == 0x08 || code == 0x0A || code == 0x0B;
+                    st = known ? crcStatus(5) : S::NoMatch;
+                }
+                readings.Add(st, kChecked, LineProtocol::Modbus, 5, FrameRole::Answer);
+                break;
+            }
+            default: break;
+            }
         }
     }
-    if (first.status == Status::Valid || !IsModbusAddress(b[0]))
-        return first;
 
-    Probe modbus;
-    modbus.protocol = LineProtocol::Modbus;
-    modbus.size = kModbusSize;
-    if (avail < 2) {
-        modbus.status = Status::NeedMore;
-    } else if (b[1] != kModbusWriteRegister) {
-        modbus.status = Status::NoMatch;
-    } else if (avail < kModbusSize) {
-        modbus.status = Status::NeedMore;
-    } else {
-        modbus.status = Crc16Modbus(b, 6) == ModbusCrcFound(b) ? Status::Valid : Status::Corrupt;
+    auto take = [](const Reading& r) {
+        return Probe{static_cast<Status>(r.status), r.protocol, r.role, r.size};
+    };
+    const Reading* best = nullptr;
+    for (const Reading& r : readings)
+        if (r.rank == kChecked && r.status == static_cast<std::uint8_t>(S::Valid) && (!best || r.size < best->size))
+            best = &r;
+    if (best)
+        return take(*best);
+    for (const std::uint8_t rank : {kChecked, kVisca, kUncheckedSize}) {
+        for (const Reading& r : readings) {
+            if (r.rank != rank)
+                continue;
+            if (r.status == static_cast<std::uint8_t>(S::Valid) && rank != kChecked)
+                return take(r);
+            if (r.status == static_cast<std::uint8_t>(S::NeedMore) && !final)
+                return take(r);
+        }
     }
-    if (modbus.status == Status::Valid)
-        return modbus;
-    for (Status s : {Status::NeedMore, Status::Corrupt}) {
-        if (first.status == s)
-            return first;
-        if (modbus.status == s)
-            return modbus;
-    }
-    return first;
+    // Nothing sound: a frame the end of the bytes cut short, in the order PELCO-D, PELCO-P,
+    // VISCA, Modbus, else the shortest checked frame whose check fails.
+    for (const Reading& r : readings)
+        if (r.status == static_cast<std::uint8_t>(S::NeedMore))
+            return take(r);
+    for (const Reading& r : readings)
+        if (r.status == static_cast<std::uint8_t>(S::Corrupt) && (!best || r.size < best->size))
+            best = &r;
+    return best ? take(*best) : Probe{};
 }
 
 std::int64_t FrameDecoder::ArrivalOf(std::size_t pos) const noexcept
@@ -139,7 +318,7 @@ void FrameDecoder::Scan(bool final)
     std::size_t pos = 0;
     const std::size_t n = buffer_.size();
     while (pos < n) {
-        const Probe p = ProbeAt(pos);
+        const Probe p = ProbeAt(pos, final);
         if (p.status == Status::Valid) {
             EmitUnknown();
             EmitFrame(pos, p);
@@ -157,7 +336,7 @@ void FrameDecoder::Scan(bool final)
             // starts among its bytes, the bytes before that one are plain garbage; otherwise
             // they are the unfinished frame, one record of their own.
             std::size_t q = pos + 1;
-            while (q < n && ProbeAt(q).status != Status::Valid)
+            while (q < n && ProbeAt(q, true).status != Status::Valid)
                 ++q;
             if (q < n) {
                 AddUnknown(pos, q - pos, LineProtocol::Unknown);
@@ -175,13 +354,13 @@ void FrameDecoder::Scan(bool final)
             const std::size_t end = pos + p.size;
             Status inner = Status::NoMatch;
             for (std::size_t q = pos + 1; q < end && inner != Status::Valid; ++q) {
-                const Status s = ProbeAt(q).status;
+                const Status s = ProbeAt(q, final).status;
                 if (s == Status::Valid || (s == Status::NeedMore && !final))
                     inner = s;
             }
             Status after = final ? Status::Valid : Status::NeedMore;  // a pause, or not yet known
             if (end < n) {
-                after = ProbeAt(end).status;
+                after = ProbeAt(end, final).status;
                 if (after == Status::NeedMore && final)
                     after = Status::NoMatch;
             }
@@ -210,12 +389,16 @@ void FrameDecoder::Scan(bool final)
 
 void FrameDecoder::EmitFrame(std::size_t pos, const Probe& probe)
 {
-    LineFrame f;
+    LineFrame& f = frame_;
     f.protocol = probe.protocol;
     f.size = probe.size;
+    f.checkCount = 0;
+    f.role = probe.role;
+    f.inquirySize = 0;
     const std::uint8_t* b = buffer_.data() + pos;
     std::copy(b, b + probe.size, f.data.begin());
     f.timeNs = ArrivalOf(pos + probe.size - 1);
+    bool sound = true;
     switch (probe.protocol) {
     case LineProtocol::PelcoD: {
         const std::uint8_t sum = PelcoDSum(b);
@@ -232,23 +415,66 @@ void FrameDecoder::EmitFrame(std::size_t pos, const Probe& probe)
         break;
     }
     case LineProtocol::Modbus: {
-        const std::uint16_t crc = Crc16Modbus(b, 6);
-        const std::uint16_t found = ModbusCrcFound(b);
+        const std::uint16_t crc = Crc16Modbus(b, probe.size - 2);
+        const std::uint16_t found = ModbusCrcFound(b, probe.size);
         f.checks[0] = {CheckKind::ModbusCrc, crc == found, crc, found};
         f.checkCount = 1;
+        sound = crc == found;
         break;
     }
     case LineProtocol::Visca:
     case LineProtocol::Unknown:
         break;
     }
+    Remember(f, sound);
     sink_(f);
+}
+
+// Notes what `frame` leaves expected on the line, and reads it by what was expected before it:
+// the address reply, the inquiry an answer is for. Only a frame whose check holds changes
+// what is expected. The echo of a single write is not told from a repeated write here: the
+// two are the same bytes, and a monitor that hears one direction only sees many repeats.
+void FrameDecoder::Remember(LineFrame& f, bool sound)
+{
+    Expected& e = expected_;
+    const std::uint8_t* b = f.data.data();
+    if (f.protocol == LineProtocol::Modbus) {
+        if (!sound)
+            return;
+        e.readAnswerSize = f.role == FrameRole::Request ? ModbusReadAnswerSize(f.bytes()) : 0;
+        e.readUnit = b[0];
+        e.readFunction = b[1];
+        return;
+    }
+    if (f.protocol != LineProtocol::Visca)
+        return;
+    const std::uint8_t head = b[0];
+    if (head == 0x88 && b[1] == 0x30) {
+        // The last camera sends the address set on with the address after its own.
+        if (e.addressSet != 0 && b[2] > e.addressSet) {
+            f.role = FrameRole::Answer;
+            e.addressSet = 0;
+        } else {
+            e.addressSet = b[2];
+        }
+    } else if (head <= 0x87 && b[1] == 0x09) {
+        const std::size_t camera = head & 0x0F;
+        std::copy(b, b + f.size, e.inquiry[camera].begin());
+        e.inquirySize[camera] = static_cast<std::uint8_t>(f.size);
+    } else if (head >= 0x90 && b[1] == 0x50 && f.size > 3) {
+        const std::size_t camera = (head >> 4) - 8;
+        std::copy(e.inquiry[camera].begin(), e.inquiry[camera].end(), f.inquiry.begin());
+        f.inquirySize = e.inquirySize[camera];
+        e.inquirySize[camera] = 0;
+    }
 }
 
 void FrameDecoder::AddUnknown(std::size_t pos, std::size_t count, LineProtocol unfinished)
 {
+    // An unfinished frame is one record, however long; plain garbage is cut into short ones.
+    const std::size_t limit = unfinished == LineProtocol::Unknown ? kUnknownRunBytes : kMaxRecordBytes;
     for (std::size_t i = 0; i < count; ++i) {
-        if (unknown_.size == kMaxRecordBytes || (unknown_.size != 0 && unknown_.unfinished != unfinished))
+        if (unknown_.size == limit || (unknown_.size != 0 && unknown_.unfinished != unfinished))
             EmitUnknown();
         unknown_.data[unknown_.size++] = buffer_[pos + i];
         unknown_.unfinished = unfinished;
@@ -262,7 +488,8 @@ void FrameDecoder::EmitUnknown()
         return;
     unknown_.protocol = LineProtocol::Unknown;
     sink_(unknown_);
-    unknown_ = LineFrame{};
+    unknown_.size = 0;
+    unknown_.unfinished = LineProtocol::Unknown;
 }
 
 } // namespace monitor

@@ -1,12 +1,21 @@
 #pragma once
-// Cuts a byte stream from the line into VISCA, PELCO-D, PELCO-P and Modbus RTU (function 06)
-// frames and checks their check bytes. Bytes may arrive in any chunks; a frame split across
-// chunks is put together, and garbage before, between or inside frames is set aside as
-// unknown bytes without losing the frames around it. No I/O: the caller feeds bytes with their
-// arrival time and says when the line has gone idle.
+// Cuts a byte stream from the line into VISCA, PELCO-D, PELCO-P and Modbus RTU frames and
+// checks their check bytes. Bytes may arrive in any chunks: the records depend only on the
+// bytes and on where the caller said the line went idle, never on how the bytes were cut into
+// reads. A frame split across chunks is put together, and garbage before, between or inside
+// frames is set aside as unknown bytes without losing the frames around it. No I/O: the caller
+// feeds bytes with their arrival time and says when the line has gone idle.
+//
+// Where bytes can be read more than one way, a frame whose check holds wins over a VISCA
+// reading, which has no check; of two whose checks hold, the shorter. So a VISCA frame that
+// could still be the start of a Modbus request is kept until the request's bytes have come and
+// failed their CRC, or the line goes idle. A Modbus read answer is read as one where it
+// follows its request; without the request on the line it gives way to a VISCA reading too,
+// as its size comes from a byte that anything may hold.
 
 #include "line_frame.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -27,28 +36,43 @@ public:
     void Feed(std::span<const std::uint8_t> bytes, std::int64_t timeNs);
 
     // The line is idle or has ended: no more bytes belong to what is kept. Emits the kept
-    // bytes as frames or unknown records, so that nothing stays pending.
+    // bytes as frames or unknown records, so that nothing stays pending. What the frames so
+    // far leave expected (the answer to a Modbus request or a VISCA inquiry) is kept.
     void Flush();
 
     // True while bytes are kept that Flush would emit.
     bool HasPending() const noexcept { return !buffer_.empty() || unknown_.size != 0; }
 
 private:
-    enum class Status { NoMatch, NeedMore, Valid, Corrupt };
+    enum class Status : std::uint8_t { NoMatch, NeedMore, Valid, Corrupt };
     struct Probe {
         Status status = Status::NoMatch;
         LineProtocol protocol = LineProtocol::Unknown;
+        FrameRole role = FrameRole::Request;
         std::size_t size = 0;
     };
     struct Chunk {
         std::uint64_t end;   // stream offset one past the chunk's last byte
         std::int64_t timeNs;
     };
+    // What the frames so far leave expected on the line.
+    struct Expected {
+        // The last Modbus read request to one unit, while its answer is outstanding.
+        std::uint8_t readUnit = 0;
+        std::uint8_t readFunction = 0;
+        std::size_t readAnswerSize = 0;    // 0: no read outstanding
+        // The address of the last 88 30 0p FF, 0 once its reply (a higher address) was seen.
+        std::uint8_t addressSet = 0;
+        // Each camera's last inquiry (index = address 1-7), until its answer.
+        std::array<std::array<std::uint8_t, kViscaMaxBytes>, 8> inquiry{};
+        std::array<std::uint8_t, 8> inquirySize{};
+    };
 
     void Scan(bool final);
-    Probe ProbeAt(std::size_t pos) const noexcept;
+    Probe ProbeAt(std::size_t pos, bool final) const noexcept;
     std::int64_t ArrivalOf(std::size_t pos) const noexcept;
     void EmitFrame(std::size_t pos, const Probe& probe);
+    void Remember(LineFrame& frame, bool sound);
     void AddUnknown(std::size_t pos, std::size_t count, LineProtocol unfinished);
     void EmitUnknown();
 
@@ -57,6 +81,8 @@ private:
     std::uint64_t base_ = 0;
     std::deque<Chunk> chunks_;           // arrival times of the bytes in buffer_
     LineFrame unknown_;                  // the unknown run being gathered
+    LineFrame frame_;                    // the frame being emitted (kept to spare its zeroing)
+    Expected expected_;
 };
 
 } // namespace monitor

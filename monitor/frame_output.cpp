@@ -1,6 +1,7 @@
 #include "frame_output.h"
 
 #include "frame_meaning.h"
+#include "hex_command.h"
 
 #include <cstdio>
 
@@ -13,12 +14,8 @@ constexpr std::size_t kBytesColumn = 26;  // room for the nine bytes of a pan/ti
 // A check value as it stands on the line: one byte, or a CRC low byte first.
 std::string CheckValueText(CheckKind kind, std::uint16_t v)
 {
-    char text[8];
-    if (kind == CheckKind::ModbusCrc)
-        std::snprintf(text, sizeof text, "%02X %02X", v & 0xFF, v >> 8);
-    else
-        std::snprintf(text, sizeof text, "%02X", v & 0xFF);
-    return text;
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>(v >> 8)};
+    return BytesToHexText({bytes, kind == CheckKind::ModbusCrc ? 2u : 1u});
 }
 
 std::string ChecksText(const LineFrame& frame)
@@ -60,19 +57,7 @@ std::string JsonString(const std::string& s)
     return out;
 }
 
-std::string BytesText(const LineFrame& frame)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(frame.size * 3);
-    for (const std::uint8_t b : frame.bytes()) {
-        if (!text.empty())
-            text += ' ';
-        text += kDigits[b >> 4];
-        text += kDigits[b & 0x0F];
-    }
-    return text;
-}
+std::string BytesText(const LineFrame& frame) { return BytesToHexText(frame.bytes()); }
 
 void AppendTextLine(std::string& line, const LineFrame& frame, std::optional<std::int64_t> gapNs)
 {

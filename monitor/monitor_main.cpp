@@ -1,5 +1,6 @@
 // brenlo-monitor: watches a serial line and prints every frame on it, decoded.
 
+#include "answer_mode.h"
 #include "monitor_options.h"
 #include "monitor_session.h"
 
@@ -53,6 +54,9 @@ int main(int argc, char** argv)
         return 0;
     }
     monitor::MonitorSession session(options->json, IdleGapNs(*options), stdout);
+    monitor::AnswerMode answers(options->answers);
+    if (options->answer)
+        session.AttachAnswers(answers);
 #if defined(_WIN32)
     if (options->virtualLine) {
         std::fprintf(stderr, "brenlo-monitor: --virtual needs a POSIX system; use a virtual COM port pair "

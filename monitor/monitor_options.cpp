@@ -4,12 +4,39 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 namespace monitor {
 
 namespace {
 
 constexpr int kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+constexpr int kMaxAnswerDelayMs = 10'000;
+
+// The VISCA error codes --answer-error offers: message length, syntax, command buffer full,
+// command cancelled, no socket, not executable.
+constexpr std::uint8_t kViscaErrors[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x41};
+
+// A whole decimal number in [low, high].
+std::optional<int> Number(const std::string& v, int low, int high)
+{
+    int n = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
+// Two hex digits naming one of kViscaErrors.
+std::optional<std::uint8_t> ViscaErrorCode(const std::string& v)
+{
+    unsigned code = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), code, 16);
+    if (v.size() != 2 || ec != std::errc{} || end != v.data() + v.size()
+        || std::find(std::begin(kViscaErrors), std::end(kViscaErrors), code) == std::end(kViscaErrors))
+        return std::nullopt;
+    return static_cast<std::uint8_t>(code);
+}
 
 } // namespace
 
@@ -27,6 +54,9 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         {{"virtual"}},
         {{"stay"}},
         {{"json"}},
+        {{"answer"}},
+        {{"answer-delay"}, "a time in milliseconds"},
+        {{"answer-error"}, "a VISCA error code"},
     });
     if (!line.Parse(args, error))
         return std::nullopt;
@@ -43,11 +73,34 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
     o.virtualLine = line.IsSet("virtual");
     o.stay = line.IsSet("stay");
     o.json = line.IsSet("json");
+    o.answer = line.IsSet("answer");
+    if (line.IsSet("answer-delay")) {
+        const std::string v = line.Value("answer-delay");
+        const auto ms = Number(v, 0, kMaxAnswerDelayMs);
+        if (!ms) {
+            error = "--answer-delay needs a time in milliseconds (0 to 10000), not '" + v + "'";
+            return std::nullopt;
+        }
+        o.answers.delayMs = *ms;
+    }
+    if (line.IsSet("answer-error")) {
+        const std::string v = line.Value("answer-error");
+        o.answers.viscaError = ViscaErrorCode(v);
+        if (!o.answers.viscaError) {
+            error = "--answer-error needs a VISCA error code: 01, 02, 03, 04, 05 or 41, not '" + v + "'";
+            return std::nullopt;
+        }
+    }
+    if (!o.answer && (line.IsSet("answer-delay") || line.IsSet("answer-error"))) {
+        error = std::string(line.IsSet("answer-delay") ? "--answer-delay" : "--answer-error") + " applies to --answer only";
+        return std::nullopt;
+    }
     const bool baudGiven = line.IsSet("baud");
     if (baudGiven) {
         const std::string v = line.Value("baud");
-        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.baud);
-        if (ec != std::errc{} || end != v.data() + v.size() || !IsSupportedBaud(o.baud)) {
+        const auto baud = Number(v, kBauds[0], std::end(kBauds)[-1]);
+        o.baud = baud.value_or(0);
+        if (!IsSupportedBaud(o.baud)) {
             error = "unsupported line speed '" + v + "' (1200 to 115200, a standard rate)";
             return std::nullopt;
         }
@@ -69,14 +122,15 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
 
 const char* MonitorUsage() noexcept
 {
-    return R"(usage: brenlo-monitor --device PATH [--baud N] [--json]
-       brenlo-monitor --virtual [--stay] [--json]
+    return R"(usage: brenlo-monitor --device PATH [--baud N] [--json] [ANSWER]
+       brenlo-monitor --virtual [--stay] [--json] [ANSWER]
+ANSWER: --answer [--answer-delay MS] [--answer-error CODE]
 
 Watches a serial line and prints one line per frame as it arrives: VISCA, PELCO-D,
 PELCO-P and Modbus RTU (function 06, the infrared module), with what each asks for.
 
-  --device PATH  read a serial device (e.g. /dev/ttyUSB0, COM4), read-only, 8N1, no flow
-                 control; a path that is not a terminal (a FIFO, a capture file) is read
+  --device PATH  read a serial device (e.g. /dev/ttyUSB0, COM4), read-only (unless
+                 --answer), 8N1, no flow control; a path that is not a terminal (a FIFO, a capture file) is read
                  as it is, to its end
   --baud N       line speed for --device: 1200 ... 115200, default 9600 (Brenlo sends
                  PELCO-D at 2400 and everything else at 9600)
@@ -88,6 +142,23 @@ PELCO-P and Modbus RTU (function 06, the infrared module), with what each asks f
                  the next one (a dialog that disconnects and connects again); end with
                  Ctrl-C
   --json         one JSON object per line instead of text
+  --answer       act as the devices on the line: a VISCA camera at address 1 and the
+                 infrared module at Modbus unit 1 (with --device the device is opened for
+                 reading and writing). Each VISCA command is answered with ACK, then
+                 completion; an inquiry from the camera's state (power, zoom, focus and
+                 pan/tilt position: power on and everything at 0 at start, focus 1000,
+                 zoom moving at wide to tele in 4 s while driven); the address set
+                 88 30 01 FF with 88 30 02 FF; a Modbus write to unit 1 with its echo.
+                 PELCO frames, other addresses and frames whose check fails get none.
+                 Two commands at a time at most (sockets 1 and 2): a third is answered
+                 "command buffer full"; while powered off, "not executable"
+  --answer-delay MS
+                 with --answer: from a frame to its first answer, and from the ACK to the
+                 completion; 0 to 10000, default 20
+  --answer-error CODE
+                 with --answer: answer every VISCA command with this error instead of ACK
+                 and completion: 01 message length, 02 syntax, 03 command buffer full,
+                 04 command cancelled, 05 no socket, 41 not executable
   --help         this text
 
 Text line: seconds since start, gap to the previous record in ms ("-" for the first),
@@ -108,7 +179,8 @@ UNKNOWN and the search for the next frame starts at its second byte.
 JSON line: {"time_s":..,"gap_ms":..|null,"protocol":"VISCA","bytes":"81 .. FF",
             "checks":[{"check":"sum","ok":true,"expected":"04","found":"04"}],
             "meaning":"..."}  (plus "incomplete":"<protocol>" for a cut-off frame);
-with --virtual the first line is {"virtual_line":"PATH"}.
+with --virtual the first line is {"virtual_line":"PATH"}. What --answer writes back is
+printed the same way, marked: "answer: " ahead of the meaning, "answer":true in JSON.
 
 Ends cleanly (status 0) on Ctrl-C, SIGTERM, the end of the line, the reader of the output
 going away (a closed pipe) or, for --virtual, the sender closing it. Status 1: the device

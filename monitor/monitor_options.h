@@ -1,6 +1,8 @@
 #pragma once
 // Command line of brenlo-monitor.
 
+#include "answer_mode.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@ struct MonitorOptions {
     bool virtualLine = false; // --virtual
     bool stay = false;        // --stay: a virtual line outlives its sender
     bool json = false;        // --json
+    bool answer = false;      // --answer: act as the camera and the infrared module
+    AnswerOptions answers;    // --answer-delay MS, --answer-error CODE
     bool help = false;        // --help
 };
 

@@ -1,5 +1,7 @@
 #include "monitor_session.h"
 
+#include "answer_mode.h"
+#include "frame_meaning.h"
 #include "frame_output.h"
 
 #include <cerrno>
@@ -55,7 +57,12 @@ MonitorSession::MonitorSession(bool json, std::int64_t idleNs, std::FILE* out)
       outFd_(fileno(out)),
 #endif
       start_(std::chrono::steady_clock::now()),
-      decoder_([this](const LineFrame& f) { Print(f); })
+      decoder_([this](const LineFrame& f) {
+          Print(f, false);
+          if (answers_)
+              answers_->OnRecord(f);
+      }),
+      answerDecoder_([this](const LineFrame& f) { Print(f, true); })
 {
     std::fflush(out);
 }
@@ -87,10 +94,29 @@ void MonitorSession::Finish()
 
 int MonitorSession::IdleWaitMs() const noexcept
 {
-    if (!decoder_.HasPending())
+    std::optional<std::int64_t> until;
+    if (decoder_.HasPending())
+        until = lastByteNs_ + idleNs_;
+    if (const auto due = answers_ ? answers_->NextDueNs() : std::nullopt; due && (!until || *due < *until))
+        until = due;
+    if (!until)
         return -1;
-    const std::int64_t left = lastByteNs_ + idleNs_ - Now();
+    const std::int64_t left = *until - Now();
     return left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
+}
+
+std::vector<std::vector<std::uint8_t>> MonitorSession::TakeDueAnswers()
+{
+    if (!answers_)
+        return {};
+    auto due = answers_->TakeDue(Now());
+    for (const auto& answer : due) {
+        // Each answer is written whole, so it is decided at once.
+        answerDecoder_.Feed(answer, Now());
+        answerDecoder_.Flush();
+    }
+    WritePending();
+    return due;
 }
 
 void MonitorSession::PrintNotice(const char* jsonKey, const char* label, const char* value)
@@ -103,7 +129,9 @@ void MonitorSession::PrintNotice(const char* jsonKey, const char* label, const c
     WritePending();
 }
 
-void MonitorSession::Print(const LineFrame& frame)
+// What the monitor itself answered is marked: "answer: " ahead of the meaning in text,
+// "answer":true in JSON.
+void MonitorSession::Print(const LineFrame& frame, bool answer)
 {
     std::optional<std::int64_t> gap;
     if (previousRecordNs_)
@@ -111,10 +139,18 @@ void MonitorSession::Print(const LineFrame& frame)
     previousRecordNs_ = frame.timeNs;
     if (!OutputOk())
         return;
+    const std::size_t start = pending_.size();
     if (json_)
         pending_ += FormatJsonLine(frame, gap);
     else
         AppendTextLine(pending_, frame, gap);
+    if (answer && json_) {
+        pending_.insert(pending_.size() - 1, ",\"answer\":true");
+    } else if (answer) {
+        const auto at = pending_.rfind(DescribeFrame(frame));
+        if (at != std::string::npos && at >= start)
+            pending_.insert(at, "answer: ");
+    }
     pending_ += '\n';
 }
 

@@ -4,6 +4,8 @@
 
 #include "frame_decoder.h"
 
+#include <vector>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include <string>
 
 namespace monitor {
+
+class AnswerMode;
 
 class MonitorSession {
 public:
@@ -29,8 +33,16 @@ public:
     // The line has ended: emit everything kept.
     void Finish();
 
-    // Milliseconds a reader may wait for bytes before OnQuiet has work to do; -1: no limit.
+    // Milliseconds a reader may wait for bytes before OnQuiet or TakeDueAnswers has work to
+    // do; -1: no limit.
     int IdleWaitMs() const noexcept;
+
+    // --answer: every record read from the line goes to `answers` (which must outlive the
+    // session), and TakeDueAnswers gives what is due to be written back.
+    void AttachAnswers(AnswerMode& answers) noexcept { answers_ = &answers; }
+    // The answers due now, oldest first, each printed as an answer; the reader writes them to
+    // the line in this order. Empty without AttachAnswers.
+    std::vector<std::vector<std::uint8_t>> TakeDueAnswers();
 
     // False once standard output can no longer be written; nothing is printed after that.
     bool OutputOk() const noexcept { return outputError_ == 0; }
@@ -44,7 +56,7 @@ public:
     void PrintNotice(const char* jsonKey, const char* label, const char* value);
 
 private:
-    void Print(const LineFrame& frame);
+    void Print(const LineFrame& frame, bool answer);
     void WritePending();
 
     bool json_;
@@ -52,6 +64,8 @@ private:
     int outFd_;
     std::chrono::steady_clock::time_point start_;
     FrameDecoder decoder_;
+    FrameDecoder answerDecoder_;  // what the monitor writes back, for printing
+    AnswerMode* answers_ = nullptr;
     std::int64_t lastByteNs_ = 0;
     std::optional<std::int64_t> previousRecordNs_;
     std::string pending_;  // lines decided since the last write

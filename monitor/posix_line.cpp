@@ -74,7 +74,7 @@ void MakeRaw(termios& t)
 // `terminal` tells which.
 int OpenDevice(const MonitorOptions& o, bool& terminal)
 {
-    const int fd = open(o.device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(o.device.c_str(), (o.answer ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         std::fprintf(stderr, "brenlo-monitor: cannot open %s: %s\n", o.device.c_str(), std::strerror(errno));
         return -1;
@@ -124,6 +124,28 @@ int OpenVirtualLine(std::string& slave)
         tcsetattr(fd, TCSANOW, &t);
     }
     return fd;
+}
+
+// --answer: writes each answer due now whole. The line is non-blocking; a line that takes
+// nothing for half a second (nobody reads the other end) loses the answer, with a message.
+void WriteDueAnswers(int fd, MonitorSession& session)
+{
+    for (const auto& answer : session.TakeDueAnswers()) {
+        std::size_t done = 0;
+        while (done < answer.size()) {
+            const ssize_t n = write(fd, answer.data() + done, answer.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            pollfd out{fd, POLLOUT, 0};
+            if (n < 0 && (errno == EAGAIN || errno == EINTR) && poll(&out, 1, 500) > 0 && (out.revents & POLLOUT))
+                continue;
+            std::fprintf(stderr, "brenlo-monitor: an answer could not be written: %s\n",
+                         n < 0 ? std::strerror(errno) : "the line takes nothing");
+            break;
+        }
+    }
 }
 
 bool SignalArrived(const pollfd& p)
@@ -207,6 +229,7 @@ int RunPosixMonitor(const MonitorOptions& options, MonitorSession& session)
             }
         }
         session.OnQuiet();
+        WriteDueAnswers(fd, session);
         if (!session.OutputOk())
             break;
         if (hungUp) {

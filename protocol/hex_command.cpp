@@ -55,3 +55,19 @@ int HexTextToBytes(HexCommandText text, CommandFrame& frame)
     frame.resize(static_cast<std::size_t>(out - first));
     return static_cast<int>(frame.size());
 }
+
+HexCommandText BytesToHexText(std::span<const std::uint8_t> bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    HexCommandText text;
+    if (bytes.empty())
+        return text;
+    text.resize(bytes.size() * 3 - 1, ' ');
+    char* out = text.data();
+    for (const std::uint8_t b : bytes) {
+        out[0] = kDigits[b >> 4];
+        out[1] = kDigits[b & 0x0F];
+        out += 3;
+    }
+    return text;
+}

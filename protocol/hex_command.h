@@ -3,6 +3,7 @@
 // moment they are sent; HexTextToBytes is the only way a text becomes the bytes on the wire.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,3 +22,7 @@ int HexDigitValue(char ch) noexcept;
 // pair must stand together. The first invalid pair stops the conversion and keeps the bytes
 // already read; a lone last digit is dropped. Never fails.
 int HexTextToBytes(HexCommandText text, CommandFrame& frame);
+
+// The canonical text of `bytes`: upper-case pairs separated by single blanks, "81 01 FF"; an
+// empty text for no bytes. HexTextToBytes reads it back to the same bytes.
+HexCommandText BytesToHexText(std::span<const std::uint8_t> bytes);

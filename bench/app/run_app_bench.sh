@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run_app_bench.sh <build folder> [startup rounds] [press/release cycles]
 # Start-up time and peak memory of brenlo against an empty QDialog, then resident memory over
-# press/release cycles of button 1000 (10000 cycles take about 17 minutes).
+# press/release cycles of the left arrow, Ctl::Left (10000 cycles take about 17 minutes).
 set -euo pipefail
 build=${1:?usage: $0 <build folder> [rounds] [cycles]}
 rounds=${2:-20}

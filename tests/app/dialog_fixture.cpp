@@ -2,10 +2,16 @@
 
 #include "brenlo.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 
@@ -71,10 +77,11 @@ std::string DialogTest::SettingsText() const
     return file.readAll().toStdString();
 }
 
-void DialogTest::StartDialog()
+void DialogTest::StartDialog(bool messageBoxes)
 {
     m_dialog = std::make_unique<CBrenloDlg>();
-    m_dialog->SetErrorReporter([this](const QString& message) { m_errors << message; });
+    if (!messageBoxes)
+        m_dialog->SetErrorReporter([this](const QString& message) { m_errors << message; });
     m_dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
 }
@@ -129,4 +136,61 @@ void DialogTest::StartCameraMode()
     ASSERT_EQ(Status(), QStringLiteral("连接成功！"));
     CameraMode();
     m_line->TakeAll();
+}
+
+void DialogTest::PickWithMouse(int id, const QString& entry)
+{
+    QComboBox* box = Combo(id);
+    const int target = box->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ASSERT_GE(target, 0) << entry.toStdString();
+    // A click on the arrow at the right end opens the list.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible());
+    const QPoint at = list->visualRect(box->model()->index(target, 0)).center();
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_FALSE(list->isVisible());
+}
+
+void DialogTest::Wheel(int id, int notches)
+{
+    QWidget* widget = Control(id);
+    const QPoint local = widget->rect().center();
+    QWheelEvent event(widget->mapTo(m_dialog.get(), local), widget->mapToGlobal(local), QPoint(),
+                      QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    // Spontaneous and to the window, as from the window system: the window hands it to the
+    // widget under the pointer, from where it travels up to the first widget that takes it,
+    // and focus follows the widgets' wheel policy on the way. (sendEvent would clear the
+    // spontaneous mark, so the application's notify is called as QTest does for keys.)
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(m_dialog->windowHandle(), &event);
+}
+
+std::optional<DialogTest::MessageBoxSeen> DialogTest::WaitForMessageBox(const QString& picture)
+{
+    std::optional<MessageBoxSeen> seen;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || seen)
+            return;
+        seen = MessageBoxSeen{box->windowTitle(), box->text(), {}};
+        for (QAbstractButton* button : box->buttons())
+            seen->buttons << button->text();
+        if (!picture.isEmpty())
+            box->grab().save(picture);
+        loop.quit();  // ends once the box's own loop has returned
+        if (!box->buttons().isEmpty())
+            box->buttons().front()->click();
+        else
+            box->close();
+    });
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return seen;
 }

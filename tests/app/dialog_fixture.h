@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QComboBox;
@@ -33,7 +34,9 @@ protected:
     void WriteSettings(const std::string& videoparam, int port = 3);
     std::string SettingsText() const;
 
-    void StartDialog();
+    // With `messageBoxes`, errors are shown in the dialog's own message boxes (read them with
+    // WaitForMessageBox); otherwise they are collected in m_errors.
+    void StartDialog(bool messageBoxes = false);
     QWidget* Control(int id) const { return m_dialog->Control(id); }
     QComboBox* Combo(int id) const;
     QLineEdit* Edit(int id) const;
@@ -46,6 +49,21 @@ protected:
     void Release(int id);
     // The operator picks an entry of a combo box with the arrow keys.
     void Pick(int id, const QString& entry);
+    // The operator opens a combo box's list with the mouse and clicks an entry.
+    void PickWithMouse(int id, const QString& entry);
+    // One turn of the mouse wheel over the middle of a control, `notches` steps towards the
+    // operator (negative: away), delivered to the window as the window system does.
+    void Wheel(int id, int notches);
+
+    // What a message box showed. WaitForMessageBox runs the event loop until one is shown
+    // (3 s at most), reads it, saves a picture of it to `picture` if given, and closes it
+    // with its first button.
+    struct MessageBoxSeen {
+        QString caption;
+        QString text;
+        QStringList buttons;
+    };
+    std::optional<MessageBoxSeen> WaitForMessageBox(const QString& picture = {});
     void Connect() { Click(Ctl::Connect); }
     void CameraMode() { Click(Ctl::CameraControl); }
     // Connects and switches to camera mode; what that sent is taken from the line.

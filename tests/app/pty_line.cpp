@@ -1,13 +1,13 @@
 #include "pty_line.h"
 
+#include "hex_command.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <cstdio>
 
 PtyLine::PtyLine()
 {
@@ -63,21 +63,6 @@ void PtyLine::Read()
     }
 }
 
-namespace {
-
-std::string Hex(const std::vector<std::uint8_t>& bytes)
-{
-    std::string text;
-    char pair[4];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(pair, sizeof pair, text.empty() ? "%02X" : " %02X", b);
-        text += pair;
-    }
-    return text;
-}
-
-}  // namespace
-
 bool PtyLine::WaitFor(std::size_t count)
 {
     const auto deadline = Clock::now() + std::chrono::seconds(3);
@@ -109,7 +94,7 @@ std::string PtyLine::TakeAll()
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     std::lock_guard lock(m_mutex);
-    const std::string text = Hex(m_bytes);
+    const std::string text = BytesToHexText(m_bytes);
     m_bytes.clear();
     m_times.clear();
     return text;

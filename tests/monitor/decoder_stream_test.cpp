@@ -55,7 +55,7 @@ TEST(DecoderStream, SameRecordsWhateverTheChunks)
         RecordingDecoder d;
         for (const std::uint8_t b : bytes)
             d.Feed(std::vector<std::uint8_t>{b});
-        // Every frame is sound, so each is out the moment its last byte is in.
+        // Every frame is sound, so each is out by the time the next one's bytes are in.
         EXPECT_FALSE(d.decoder.HasPending());
         EXPECT_EQ(Recs(d.records), kMixedRecords) << "byte by byte";
     }
@@ -82,6 +82,12 @@ TEST(DecoderStream, NothingIsLostOrReorderedAndChunkingDoesNotMatter)
         "01 06 00 01 00 02 59 CB",    "88 30 01 FF",          "FF 01 00 04 FF 00 05",
         "01 06 00 01 00 02 59 CC",    "A0 01 00 04 10 00 AF", "81 01 06",
         "FF", "A0", "01", "06", "81", "AF", "00",
+        // Bytes that a VISCA reading and a checked frame both claim, answers, other functions,
+        // and the starts of long Modbus frames.
+        "81 06 00 01 00 01 06 0A", "81 01 04 07 02 FF", "D2 1B", "90 41 FF", "A0 51 FF", "90 60 02 FF",
+        "81 09 04 47 FF", "90 50 01 02 03 04 FF", "11 03 06 02 2B 00 00 00 64 C8 BA", "11 83 02 C1 34",
+        "01 10 00 0A 00 02 04 00 0A 01 02 D3 83", "11 0F 00 13 00 0A 26 99", "01 03 FA", "11 10 00 01 00 7B F6",
+        "03", "10", "0F", "83", "90",
     };
     for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 20u}) {
         std::mt19937 rng(seed);
@@ -246,6 +252,115 @@ TEST(DecoderStream, ARecordTakesTheArrivalTimeOfItsLastByte)
     EXPECT_EQ(d.records[0].timeNs, 200);
     EXPECT_EQ(d.records[1].timeNs, 300);
     EXPECT_EQ(d.records[2].timeNs, 400);
+}
+
+// Every way of cutting these streams into two reads, and byte by byte, gives the records of
+// one read. Each stream holds bytes that a VISCA reading and a checked frame both claim.
+TEST(DecoderStream, EverySplitGivesTheRecordsOfOneRead)
+{
+    const struct {
+        const char* stream;
+        std::vector<Rec> records;
+    } kCases[] = {
+        // A write to unit 129 with a right CRC, then a PELCO-D stop.
+        {"81 06 00 01 00 01 06 0A FF 01 00 00 00 00 01",
+         {{LineProtocol::Modbus, "81 06 00 01 00 01 06 0A"}, {LineProtocol::PelcoD, "FF 01 00 00 00 00 01"}}},
+        // A VISCA zoom, then a preset recall: the read request the zoom's bytes begin fails its CRC.
+        {"81 01 04 07 02 FF 81 01 04 3F 02 05 FF 90 41 FF",
+         {{LineProtocol::Visca, "81 01 04 07 02 FF"}, {LineProtocol::Visca, "81 01 04 3F 02 05 FF"},
+          {LineProtocol::Visca, "90 41 FF"}}},
+        // The same six bytes with the CRC that makes them a read request for unit 129.
+        {"81 01 04 07 02 FF D2 1B 90 41 FF", {{LineProtocol::Modbus, "81 01 04 07 02 FF D2 1B"}, {LineProtocol::Visca, "90 41 FF"}}},
+        // Camera 2's answers begin with A0, the PELCO-P start byte.
+        {"A0 41 FF A0 51 FF A0 03 00 01 00 01 CC BB",
+         {{LineProtocol::Visca, "A0 41 FF"}, {LineProtocol::Visca, "A0 51 FF"}, {LineProtocol::Modbus, "A0 03 00 01 00 01 CC BB"}}},
+        // A read request and its answer, then a write and its echo.
+        {"01 03 00 00 00 01 84 0A 01 03 02 00 07 F9 86 01 06 00 01 00 02 59 CB 01 06 00 01 00 02 59 CB",
+         {{LineProtocol::Modbus, "01 03 00 00 00 01 84 0A"}, {LineProtocol::Modbus, "01 03 02 00 07 F9 86"},
+          {LineProtocol::Modbus, "01 06 00 01 00 02 59 CB"}, {LineProtocol::Modbus, "01 06 00 01 00 02 59 CB"}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stream);
+        const auto bytes = Hex(c.stream);
+        EXPECT_EQ(Recs(monitor_test::DecodeAll(bytes)), c.records) << "one read";
+        for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+            RecordingDecoder d;
+            d.Feed(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+            d.Feed(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(cut), bytes.end()));
+            d.decoder.Flush();
+            EXPECT_EQ(Recs(d.records), c.records) << "cut after byte " << cut;
+        }
+        RecordingDecoder d;
+        for (const std::uint8_t b : bytes)
+            d.Feed(std::vector<std::uint8_t>{b});
+        d.decoder.Flush();
+        EXPECT_EQ(Recs(d.records), c.records) << "byte by byte";
+    }
+}
+
+// A VISCA command is out at its terminator unless its bytes may still grow into a Modbus
+// request, whose CRC would make it win; then it waits for those bytes or for a pause.
+TEST(DecoderStream, AViscaCommandWaitsOnlyForAFrameThatWouldWin)
+{
+    RecordingDecoder d;
+    d.Feed("81 01 06 01 18 17 01 03 FF");
+    EXPECT_EQ(Recs(d.records), (std::vector<Rec>{{LineProtocol::Visca, "81 01 06 01 18 17 01 03 FF"}}));
+    d.Feed("90 41 FF");
+    EXPECT_EQ(d.records.size(), 2u) << "an ACK is out at once";
+    d.records.clear();
+
+    // 81 01 04 07 02 FF may be the first six bytes of a read-coils request to unit 129.
+    d.Feed("81 01 04 07 02 FF");
+    EXPECT_TRUE(d.records.empty());
+    d.Feed("81");
+    EXPECT_TRUE(d.records.empty());
+    d.Feed("01");
+    EXPECT_EQ(Recs(d.records), (std::vector<Rec>{{LineProtocol::Visca, "81 01 04 07 02 FF"}}));
+    d.records.clear();
+    d.Feed("04 07 03 FF");
+    d.decoder.Flush();
+    EXPECT_EQ(Recs(d.records), (std::vector<Rec>{{LineProtocol::Visca, "81 01 04 07 03 FF"}}));
+}
+
+// What a frame answers is read from the question before it on the line.
+TEST(DecoderStream, AnswersAreReadByTheQuestionBeforeThem)
+{
+    const struct {
+        const char* stream;
+        std::vector<std::string> meanings;
+    } kCases[] = {
+        {"81 09 04 00 FF 90 50 02 FF", {"power inquiry", "power: on"}},
+        {"82 09 04 00 FF A0 50 03 FF", {"camera 2: power inquiry", "camera 2: power: off (standby)"}},
+        {"81 09 04 47 FF 90 50 01 02 03 04 FF", {"zoom position inquiry", "zoom position 0x1234"}},
+        {"81 09 04 48 FF 90 50 0A 0B 0C 0D FF", {"focus position inquiry", "focus position 0xABCD"}},
+        {"81 09 04 38 FF 90 50 03 FF", {"focus mode inquiry", "focus mode: manual"}},
+        {"81 09 06 12 FF 90 50 00 01 02 03 0F 0F 00 00 FF",
+         {"pan/tilt position inquiry", "pan/tilt position: pan 0x0123 (291), tilt 0xFF00 (-256)"}},
+        {"81 09 04 3F FF 90 50 05 FF", {"memory inquiry", "memory: last recalled preset 5"}},
+        // The answer of another camera is not the answer to camera 1's inquiry.
+        {"81 09 04 47 FF A0 50 01 02 03 04 FF", {"zoom position inquiry", "camera 2: inquiry answer: 01 02 03 04"}},
+        // An answer that does not fit its inquiry is shown as it came.
+        {"81 09 04 47 FF 90 50 02 FF", {"zoom position inquiry", "inquiry answer: 02"}},
+        // The address set comes back from the last camera with the address after its own.
+        {"88 30 01 FF 88 30 03 FF", {"address set: first camera address 1", "address reply: 2 cameras (next address 3)"}},
+        {"88 30 01 FF 88 30 01 FF", {"address set: first camera address 1", "address set: first camera address 1"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stream);
+        std::vector<std::string> meanings;
+        for (const auto& r : monitor_test::DecodeAll(Hex(c.stream)))
+            meanings.push_back(monitor::DescribeFrame(r));
+        EXPECT_EQ(meanings, c.meanings);
+    }
+
+    // A read answer after its request is believed with a damaged CRC, as a request is.
+    RecordingDecoder d;
+    d.Feed("01 03 00 00 00 01 84 0A 01 03 02 00 07 F9 87");
+    d.decoder.Flush();
+    ASSERT_EQ(Recs(d.records), (std::vector<Rec>{{LineProtocol::Modbus, "01 03 00 00 00 01 84 0A"},
+                                                  {LineProtocol::Modbus, "01 03 02 00 07 F9 87"}}));
+    EXPECT_EQ(d.records[1].role, monitor::FrameRole::Answer);
+    EXPECT_FALSE(d.records[1].checkResults()[0].ok);
 }
 
 } // namespace

@@ -173,8 +173,8 @@ TEST(DecoderTable, OtherCommandsByTheProtocolDefinitions)
         {"82 01 06 04 FF", LineProtocol::Visca, "camera 2: pan/tilt home", ""},
         {"88 01 00 01 FF", LineProtocol::Visca, "interface clear (all cameras)", ""},
         {"81 01 06 01 18 17 04 03 FF", LineProtocol::Visca, "pan/tilt drive: unknown direction 04 03 (pan speed 18, tilt speed 17)", ""},
-        {"81 09 04 47 FF", LineProtocol::Visca, "unknown command", ""},
-        {"81 01 04 00 02 FF", LineProtocol::Visca, "unknown command", ""},
+        {"81 01 04 66 07 FF", LineProtocol::Visca, "picture flip: parameter 07 (neither 02 on nor 03 off)", ""},
+        {"81 01 04 7A 01 FF", LineProtocol::Visca, "unknown command", ""},
         {"FF 01 00 0C 20 10 3D", LineProtocol::PelcoD, "up-left (pan speed 20, tilt speed 10)", "sum ok"},
         {"FF 01 01 80 00 00 82", LineProtocol::PelcoD, "focus far, focus near", "sum ok"},
         {"FF 01 88 00 00 00 89", LineProtocol::PelcoD, "camera on", "sum ok"},
@@ -188,6 +188,174 @@ TEST(DecoderTable, OtherCommandsByTheProtocolDefinitions)
     };
     for (const auto& c : kCases)
         ExpectDecodesAs(c.text, c.protocol, c.meaning, c.checks);
+}
+
+// The commands and inquiries a PTZ controller sends, named by the public VISCA definitions.
+TEST(DecoderTable, ViscaCommandSetByThePublicDefinitions)
+{
+    const struct {
+        const char* text;
+        const char* meaning;
+    } kCases[] = {
+        {"81 01 04 00 02 FF", "power: on"},
+        {"81 01 04 00 03 FF", "power: off (standby)"},
+        {"81 01 00 01 FF", "interface clear"},
+        {"81 21 FF", "cancel socket 1"},
+        {"82 22 FF", "camera 2: cancel socket 2"},
+        // Zoom and focus: variable speed, direct positions, modes.
+        {"81 01 04 07 37 FF", "zoom wide (speed 7)"},
+        {"81 01 04 47 01 02 03 04 FF", "zoom direct: position 0x1234"},
+        {"81 01 04 06 02 FF", "digital zoom: on"},
+        {"81 01 04 08 2F FF", "focus far (speed 15)"},
+        {"81 01 04 48 0A 0B 0C 0D FF", "focus direct: position 0xABCD"},
+        {"81 01 04 47 01 02 03 04 05 06 07 08 FF", "zoom and focus direct: zoom 0x1234, focus 0x5678"},
+        {"81 01 04 38 10 FF", "focus mode: toggle auto/manual"},
+        {"81 01 04 18 01 FF", "focus: one push trigger"},
+        {"81 01 04 18 02 FF", "focus: infinity"},
+        // Pan and tilt: absolute and relative moves (a wide head's pan has five digits), limits.
+        {"81 01 06 02 18 14 00 01 02 03 0F 0F 00 00 FF",
+         "pan/tilt absolute position: pan 0x0123 (291), tilt 0xFF00 (-256) (pan speed 18, tilt speed 14)"},
+        {"81 01 06 03 05 05 0F 0F 0F 0F 00 00 01 00 FF",
+         "pan/tilt relative position: pan 0xFFFF (-1), tilt 0x0010 (16) (pan speed 05, tilt speed 05)"},
+        {"81 01 06 02 18 14 0F 0F 0F 0E 0C 00 00 01 00 FF",
+         "pan/tilt absolute position: pan 0xFFFEC (-20), tilt 0x0010 (16) (pan speed 18, tilt speed 14)"},
+        {"81 01 06 07 00 01 00 05 0F 0F 00 01 00 00 FF",
+         "pan/tilt limit set: up-right at pan 0x05FF (1535), tilt 0x0100 (256)"},
+        {"81 01 06 07 01 00 07 0F 0F 0F 07 0F 0F 0F FF", "pan/tilt limit clear: down-left"},
+        {"81 01 06 02 18 14 00 01 02 13 0F 0F 00 00 FF", "unknown command"},  // 13 is no digit
+        // White balance.
+        {"81 01 04 35 00 FF", "white balance: auto"},
+        {"81 01 04 35 01 FF", "white balance: indoor"},
+        {"81 01 04 35 02 FF", "white balance: outdoor"},
+        {"81 01 04 35 03 FF", "white balance: one push"},
+        {"81 01 04 35 04 FF", "white balance: auto tracing"},
+        {"81 01 04 35 05 FF", "white balance: manual"},
+        {"81 01 04 10 05 FF", "white balance: one push trigger"},
+        {"81 01 04 03 02 FF", "red gain up"},
+        {"81 01 04 04 00 FF", "blue gain reset"},
+        {"81 01 04 43 00 00 01 0F FF", "red gain direct: position 0x1F"},
+        // Exposure.
+        {"81 01 04 39 00 FF", "exposure: full auto"},
+        {"81 01 04 39 03 FF", "exposure: manual"},
+        {"81 01 04 39 0A FF", "exposure: shutter priority"},
+        {"81 01 04 39 0B FF", "exposure: iris priority"},
+        {"81 01 04 39 0D FF", "exposure: bright"},
+        {"81 01 04 0A 02 FF", "shutter up"},
+        {"81 01 04 0B 03 FF", "iris down"},
+        {"81 01 04 0C 00 FF", "gain reset"},
+        {"81 01 04 0D 02 FF", "bright up"},
+        {"81 01 04 4A 00 00 01 05 FF", "shutter direct: position 0x15"},
+        {"81 01 04 3E 02 FF", "exposure compensation: on"},
+        {"81 01 04 0E 03 FF", "exposure compensation down"},
+        {"81 01 04 4E 00 00 00 07 FF", "exposure compensation direct: position 0x07"},
+        {"81 01 04 33 02 FF", "backlight: on"},
+        {"81 01 04 33 03 FF", "backlight: off"},
+        {"81 01 04 61 02 FF", "left/right reverse: on"},
+        // Inquiries.
+        {"81 09 04 00 FF", "power inquiry"},
+        {"81 09 04 47 FF", "zoom position inquiry"},
+        {"81 09 04 48 FF", "focus position inquiry"},
+        {"81 09 04 38 FF", "focus mode inquiry"},
+        {"81 09 04 35 FF", "white balance inquiry"},
+        {"81 09 04 39 FF", "exposure inquiry"},
+        {"81 09 04 33 FF", "backlight inquiry"},
+        {"83 09 04 3F FF", "camera 3: memory inquiry"},
+        {"81 09 06 12 FF", "pan/tilt position inquiry"},
+        {"81 09 00 02 FF", "version inquiry"},
+        {"81 09 04 7A FF", "unknown inquiry"},
+    };
+    for (const auto& c : kCases)
+        ExpectDecodesAs(c.text, LineProtocol::Visca, c.meaning, "");
+}
+
+// What cameras answer: ACK, completion, every error, the address reply, inquiry answers read
+// without the inquiry (the stream tests give them theirs).
+TEST(DecoderTable, ViscaAnswers)
+{
+    const struct {
+        const char* text;
+        const char* meaning;
+    } kCases[] = {
+        {"90 41 FF", "ACK (socket 1)"},
+        {"90 52 FF", "completion (socket 2)"},
+        {"90 50 FF", "completion"},
+        {"90 60 01 FF", "error: message length error"},
+        {"90 60 02 FF", "error: syntax error"},
+        {"90 60 03 FF", "error: command buffer full"},
+        {"90 61 04 FF", "error: command cancelled (socket 1)"},
+        {"90 62 05 FF", "error: no socket (socket 2)"},
+        {"90 61 41 FF", "error: command not executable (socket 1)"},
+        {"90 60 7F FF", "error: code 7F"},
+        {"90 38 FF", "network change"},
+        {"90 50 02 FF", "inquiry answer: 02"},
+        {"90 50 01 02 03 04 FF", "inquiry answer: 01 02 03 04"},
+        // Camera 2 answers with A0, the PELCO-P start byte; camera 7 with F0.
+        {"A0 41 FF", "camera 2: ACK (socket 1)"},
+        {"F0 51 FF", "camera 7: completion (socket 1)"},
+    };
+    for (const auto& c : kCases)
+        ExpectDecodesAs(c.text, LineProtocol::Visca, c.meaning, "");
+}
+
+// Bytes with a VISCA header that are no VISCA message: 8x 06 and other second bytes, an ACK
+// or a cancel with bytes too many, a broadcast other than the two there are.
+TEST(DecoderTable, NoViscaMessage)
+{
+    for (const char* text : {"81 06 04 FF", "81 40 FF", "81 21 00 FF", "90 41 00 FF", "90 70 FF", "88 01 04 00 02 FF",
+                             "88 30 01 02 FF", "89 01 06 04 FF", "80 01 06 04 FF"}) {
+        SCOPED_TRACE(text);
+        for (const auto& r : DecodeAll(Hex(text)))
+            EXPECT_NE(r.protocol, LineProtocol::Visca) << monitor::BytesText(r);
+    }
+}
+
+// Requests and answers of every Modbus RTU function read here, CRC included (the examples of
+// the public Modbus application protocol, with their RTU CRCs).
+TEST(DecoderTable, ModbusFramesOfEveryFunction)
+{
+    const struct {
+        const char* text;
+        const char* meaning;
+        const char* checks;
+    } kCases[] = {
+        {"11 01 00 13 00 25 0E 84", "slave 17: read 37 coils from 0013", "crc ok"},
+        {"11 01 05 CD 6B B2 0E 1B 45 E6", "slave 17: answer: coils CD 6B B2 0E 1B", "crc ok"},
+        {"11 02 00 C4 00 16 BA A9", "slave 17: read 22 discrete inputs from 00C4", "crc ok"},
+        {"11 02 03 AC DB 35 20 18", "slave 17: answer: discrete inputs AC DB 35", "crc ok"},
+        {"11 03 00 6B 00 03 76 87", "slave 17: read 3 holding registers from 006B", "crc ok"},
+        {"11 03 00 40 00 03 06 8F", "slave 17: read 3 holding registers from 0040", "crc ok"},
+        {"11 03 06 02 2B 00 00 00 64 C8 BA", "slave 17: answer: holding registers 022B 0000 0064", "crc ok"},
+        {"11 04 00 08 00 01 B2 98", "slave 17: read 1 input register from 0008", "crc ok"},
+        {"11 04 02 00 0A F8 F4", "slave 17: answer: input registers 000A", "crc ok"},
+        {"11 05 00 AC FF 00 4E 8B", "slave 17: write coil 00AC: on", "crc ok"},
+        {"11 05 00 AC 00 00 0F 7B", "slave 17: write coil 00AC: off", "crc ok"},
+        {"11 06 00 01 00 03 9A 9B", "slave 17: send infrared command 3", "crc ok"},
+        {"11 0F 00 13 00 0A 02 CD 01 BF 0B", "slave 17: write 10 coils from 0013: CD 01", "crc ok"},
+        {"11 0F 00 13 00 0A 26 99", "slave 17: answer: wrote 10 coils from 0013", "crc ok"},
+        {"11 10 00 01 00 02 04 00 0A 01 02 C6 F0", "slave 17: write 2 registers from 0001: 000A 0102", "crc ok"},
+        {"01 10 00 0A 00 02 04 00 0A 01 02 D3 83", "write 2 registers from 000A: 000A 0102", "crc ok"},
+        {"11 10 00 01 00 02 12 98", "slave 17: answer: wrote 2 registers from 0001", "crc ok"},
+        {"11 83 02 C1 34", "slave 17: exception to read holding registers: 02 illegal data address", "crc ok"},
+        {"01 86 04 43 A3", "exception to write single register: 04 slave device failure", "crc ok"},
+        {"11 81 01 80 55", "slave 17: exception to read coils: 01 illegal function", "crc ok"},
+        // A write may go to unit 0, every unit at once.
+        {"00 06 00 01 00 02 58 1A", "all slaves: send infrared command 2", "crc ok"},
+        {"00 05 00 AC FF 00 4D CA", "all slaves: write coil 00AC: on", "crc ok"},
+        {"00 10 00 01 00 01 02 00 07 EB D3", "all slaves: write 1 register from 0001: 0007", "crc ok"},
+        // 81 06 is a write to unit 129, not a VISCA message.
+        {"81 06 00 01 00 FF 87 8A", "slave 129: send infrared command 255", "crc ok"},
+        // A read request for unit 129 whose first six bytes are a VISCA zoom: the CRC decides.
+        {"81 01 04 07 02 FF D2 1B", "slave 129: read 767 coils from 0407", "crc ok"},
+    };
+    for (const auto& c : kCases)
+        ExpectDecodesAs(c.text, LineProtocol::Modbus, c.meaning, c.checks);
+
+    // A read is never broadcast, and a coil is written with FF00 or 0000 only.
+    for (const char* text : {"00 03 00 00 00 01 85 DB", "11 05 00 AC 12 34 02 0C"}) {
+        SCOPED_TRACE(text);
+        for (const auto& r : DecodeAll(Hex(text)))
+            EXPECT_NE(r.protocol, LineProtocol::Modbus) << monitor::BytesText(r);
+    }
 }
 
 } // namespace

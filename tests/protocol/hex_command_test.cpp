@@ -67,22 +67,18 @@ TEST(HexDigitValue, DigitsAndMarker)
         EXPECT_EQ(HexDigitValue(ch), 16) << static_cast<int>(static_cast<unsigned char>(ch));
 }
 
-std::string Canonical(const CommandFrame& frame)
+TEST(BytesToHexText, CanonicalPairs)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        if (i)
-            text += ' ';
-        text += digits[frame[i] >> 4];
-        text += digits[frame[i] & 15];
-    }
-    return text;
+    EXPECT_EQ(BytesToHexText({}), "");
+    EXPECT_EQ(BytesToHexText(CommandFrame{0x0A}), "0A");
+    EXPECT_EQ(BytesToHexText(CommandFrame{0x81, 0x01, 0x06, 0x01, 0x18, 0x17, 0x03, 0x01, 0xFF}),
+              "81 01 06 01 18 17 03 01 FF");
+    EXPECT_EQ(BytesToHexText(CommandFrame{0x00, 0x9F, 0xF0, 0xAB, 0xCD, 0xEF}), "00 9F F0 AB CD EF");
 }
 
 // Random texts over an alphabet rich in digits and blanks, with some bytes that stop the
 // conversion: the count matches the frame, a frame never needs more than half the text,
-// and the canonical re-encoding of a frame converts back to the same frame.
+// and the canonical text of a frame converts back to the same frame.
 TEST(HexTextToBytesProperty, RandomTexts)
 {
     const std::string alphabet = "0123456789abcdefABCDEF     \t,xG\x80\xE4";
@@ -99,7 +95,7 @@ TEST(HexTextToBytesProperty, RandomTexts)
         ASSERT_EQ(count, static_cast<int>(frame.size())) << text;
         ASSERT_LE(frame.size(), text.size() / 2) << text;
         CommandFrame again;
-        HexTextToBytes(Canonical(frame), again);
+        HexTextToBytes(BytesToHexText(frame), again);
         ASSERT_EQ(again, frame) << text;
     }
 }

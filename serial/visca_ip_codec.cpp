@@ -1,0 +1,68 @@
+#include "visca_ip_codec.h"
+
+#include "visca_message.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace visca_ip {
+
+std::vector<std::uint8_t> MakeDatagram(std::uint16_t payloadType, std::uint32_t sequence,
+                                       std::span<const std::uint8_t> payload)
+{
+    const auto length = static_cast<std::uint16_t>(payload.size());
+    const std::uint8_t header[kHeaderSize] = {
+        static_cast<std::uint8_t>(payloadType >> 8), static_cast<std::uint8_t>(payloadType),
+        static_cast<std::uint8_t>(length >> 8),      static_cast<std::uint8_t>(length),
+        static_cast<std::uint8_t>(sequence >> 24),   static_cast<std::uint8_t>(sequence >> 16),
+        static_cast<std::uint8_t>(sequence >> 8),    static_cast<std::uint8_t>(sequence),
+    };
+    std::vector<std::uint8_t> d(kHeaderSize + payload.size());
+    std::copy(std::begin(header), std::end(header), d.begin());
+    std::copy(payload.begin(), payload.end(), d.begin() + kHeaderSize);
+    return d;
+}
+
+std::optional<Header> ReadHeader(std::span<const std::uint8_t> d)
+{
+    if (d.size() < kHeaderSize)
+        return std::nullopt;
+    Header h;
+    h.payloadType = static_cast<std::uint16_t>((d[0] << 8) | d[1]);
+    h.payloadLength = static_cast<std::uint16_t>((d[2] << 8) | d[3]);
+    h.sequence = (std::uint32_t{d[4]} << 24) | (std::uint32_t{d[5]} << 16) | (std::uint32_t{d[6]} << 8) | d[7];
+    return h;
+}
+
+const char* PayloadTypeName(std::uint16_t t) noexcept
+{
+    switch (t) {
+    case kCommand: return "command";
+    case kInquiry: return "inquiry";
+    case kReply: return "reply";
+    case kDeviceSetting: return "device setting";
+    case kControl: return "control";
+    case kControlReply: return "control reply";
+    default: return "unknown";
+    }
+}
+
+std::uint16_t PayloadTypeFor(std::span<const std::uint8_t> message) noexcept
+{
+    return IsViscaInquiry(message) ? kInquiry : kCommand;
+}
+
+std::optional<std::vector<std::span<const std::uint8_t>>> SplitViscaMessages(std::span<const std::uint8_t> frame)
+{
+    std::vector<std::span<const std::uint8_t>> messages;
+    while (!frame.empty()) {
+        const std::size_t n = ViscaMessageLength(frame);
+        if (n == 0)
+            return std::nullopt;
+        messages.push_back(frame.first(n));
+        frame = frame.subspan(n);
+    }
+    return messages;
+}
+
+} // namespace visca_ip
