@@ -159,12 +159,18 @@ void MonitorSession::Print(const LineFrame& frame, bool answer)
     previousRecordNs_ = frame.timeNs;
     if (!OutputOk())
         return;
-    std::string line = json_ ? FormatJsonLine(frame, gap) : FormatTextLine(frame, gap);
-    if (answer && json_)
-        line.insert(line.size() - 1, ",\"answer\":true");
-    else if (const auto at = line.rfind(DescribeFrame(frame)); answer && at != std::string::npos)
-        line.insert(at, "answer: ");
-    pending_ += line;
+    const std::size_t start = pending_.size();
+    if (json_)
+        pending_ += FormatJsonLine(frame, gap);
+    else
+        AppendTextLine(pending_, frame, gap);
+    if (answer && json_) {
+        pending_.insert(pending_.size() - 1, ",\"answer\":true");
+    } else if (answer) {
+        const auto at = pending_.rfind(DescribeFrame(frame));
+        if (at != std::string::npos && at >= start)
+            pending_.insert(at, "answer: ");
+    }
     pending_ += '\n';
 }
 

@@ -17,11 +17,9 @@ namespace monitor {
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t g_signalled = 0;
 
 void OnSignal(int)
 {
-    g_signalled = 1;
     const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
@@ -198,16 +196,9 @@ int RunPosixMonitor(const MonitorOptions& options, MonitorSession& session)
 
     int status = 0;
     std::uint8_t buffer[4096];
-    // A read that filled the buffer leaves more behind, most likely: read again without
-    // asking poll first (a signal is still seen at once through g_signalled).
-    bool full = false;
-    while (session.OutputOk() && !g_signalled) {
+    while (session.OutputOk()) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
-        int ready = 1;
-        if (full)
-            fds[0].revents = POLLIN;
-        else
-            ready = poll(fds, 2, session.IdleWaitMs());
+        const int ready = poll(fds, 2, session.IdleWaitMs());
         if (ready < 0 && errno != EINTR) {
             std::fprintf(stderr, "brenlo-monitor: poll failed: %s\n", std::strerror(errno));
             status = 3;
@@ -219,7 +210,6 @@ int RunPosixMonitor(const MonitorOptions& options, MonitorSession& session)
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             // Data left by a sender that has already closed is read before the hang-up counts.
             const ssize_t n = read(fd, buffer, sizeof buffer);
-            full = n == static_cast<ssize_t>(sizeof buffer);
             if (n > 0) {
                 session.OnBytes({buffer, static_cast<std::size_t>(n)});
             } else if (n == 0) {
