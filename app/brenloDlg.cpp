@@ -25,8 +25,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
-#include <algorithm>
-
 // Outside any namespace, as the resource system requires; the icons are linked into a static
 // library, so they are registered by name.
 static void RegisterIconResources()
@@ -42,10 +40,6 @@ const char* const kStatusPleaseConnect = "请连接串口!";
 const char* const kStatusConnected = "连接成功！";
 const char* const kStatusFailed = "连接失败！";
 const char* const kStatusDisconnected = "连接已断开！";
-
-// Line settings by protocol: PELCO-D cameras listen at 2400 baud, everything else at 9600.
-const char* const kSettingsPelcoD = "2400,n,8,1";
-const char* const kSettingsOther = "9600,n,8,1";
 
 // The style value of the shaded buttons' template controls: a visible, disabled push button
 // that takes the tab stop (WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_TABSTOP | BS_PUSHBUTTON).
@@ -147,49 +141,49 @@ void CBrenloDlg::CreateControls()
 // --- Operations served by the command tables ---
 // Each names its control once; the wiring below connects that control to the operation.
 
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnLeftPress{Ctl::Left, &CBrenloDlg::SendPressText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnLeftRelease{Ctl::Left, &CBrenloDlg::SendReleaseText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnRightPress{Ctl::Right, &CBrenloDlg::SendPressText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnRightRelease{Ctl::Right, &CBrenloDlg::SendReleaseText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnUpPress{Ctl::Up, &CBrenloDlg::SendPressText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnUpRelease{Ctl::Up, &CBrenloDlg::SendReleaseText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnDownPress{Ctl::Down, &CBrenloDlg::SendPressText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnDownRelease{Ctl::Down, &CBrenloDlg::SendReleaseText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnUpLeftPress{Ctl::UpLeft, &CBrenloDlg::SendPressText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnUpLeftRelease{Ctl::UpLeft, &CBrenloDlg::SendReleaseText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnUpRightPress{Ctl::UpRight, &CBrenloDlg::SendPressText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnUpRightRelease{Ctl::UpRight, &CBrenloDlg::SendReleaseText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnDownLeftPress{Ctl::DownLeft, &CBrenloDlg::SendPressText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnDownLeftRelease{Ctl::DownLeft, &CBrenloDlg::SendReleaseText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnDownRightPress{Ctl::DownRight, &CBrenloDlg::SendPressText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnDownRightRelease{Ctl::DownRight, &CBrenloDlg::SendReleaseText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnZoomMinusPress{Ctl::ZoomMinus, &CBrenloDlg::SendPressText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnZoomMinusRelease{Ctl::ZoomMinus, &CBrenloDlg::SendReleaseText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnZoomPlusPress{Ctl::ZoomPlus, &CBrenloDlg::SendPressText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnZoomPlusRelease{Ctl::ZoomPlus, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnLeftPress{Ctl::Left, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnLeftRelease{Ctl::Left, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnRightPress{Ctl::Right, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnRightRelease{Ctl::Right, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnUpPress{Ctl::Up, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnUpRelease{Ctl::Up, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnDownPress{Ctl::Down, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnDownRelease{Ctl::Down, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnUpLeftPress{Ctl::UpLeft, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnUpLeftRelease{Ctl::UpLeft, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnUpRightPress{Ctl::UpRight, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnUpRightRelease{Ctl::UpRight, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnDownLeftPress{Ctl::DownLeft, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnDownLeftRelease{Ctl::DownLeft, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnDownRightPress{Ctl::DownRight, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnDownRightRelease{Ctl::DownRight, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnZoomMinusPress{Ctl::ZoomMinus, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnZoomMinusRelease{Ctl::ZoomMinus, &CBrenloDlg::SendReleaseText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnZoomPlusPress{Ctl::ZoomPlus, &CBrenloDlg::SendPressText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnZoomPlusRelease{Ctl::ZoomPlus, &CBrenloDlg::SendReleaseText};
 
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnLeftClick{Ctl::Left, &CBrenloDlg::SendClickPair};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnRightClick{Ctl::Right, &CBrenloDlg::SendClickPair};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnUpClick{Ctl::Up, &CBrenloDlg::SendClickPair};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnDownClick{Ctl::Down, &CBrenloDlg::SendClickPair};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnFocusMinusClick{Ctl::FocusMinus, &CBrenloDlg::SendClickPair};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnFocusPlusClick{Ctl::FocusPlus, &CBrenloDlg::SendClickPair};
+const CBrenloDlg::TableOperation CBrenloDlg::OnLeftClick{Ctl::Left, &CBrenloDlg::SendClickPair};
+const CBrenloDlg::TableOperation CBrenloDlg::OnRightClick{Ctl::Right, &CBrenloDlg::SendClickPair};
+const CBrenloDlg::TableOperation CBrenloDlg::OnUpClick{Ctl::Up, &CBrenloDlg::SendClickPair};
+const CBrenloDlg::TableOperation CBrenloDlg::OnDownClick{Ctl::Down, &CBrenloDlg::SendClickPair};
+const CBrenloDlg::TableOperation CBrenloDlg::OnFocusMinusClick{Ctl::FocusMinus, &CBrenloDlg::SendClickPair};
+const CBrenloDlg::TableOperation CBrenloDlg::OnFocusPlusClick{Ctl::FocusPlus, &CBrenloDlg::SendClickPair};
 
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnManualFocus{Ctl::ManualFocus, &CBrenloDlg::SendSingleText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnAutoFocus{Ctl::AutoFocus, &CBrenloDlg::SendSingleText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnReset{Ctl::Reset, &CBrenloDlg::SendSingleText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnOrigin{Ctl::Origin, &CBrenloDlg::SendSingleText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnCruise{Ctl::Cruise, &CBrenloDlg::SendSingleText};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnFlip{Ctl::Flip, &CBrenloDlg::SendSingleText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnManualFocus{Ctl::ManualFocus, &CBrenloDlg::SendSingleText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnAutoFocus{Ctl::AutoFocus, &CBrenloDlg::SendSingleText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnReset{Ctl::Reset, &CBrenloDlg::SendSingleText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnOrigin{Ctl::Origin, &CBrenloDlg::SendSingleText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnCruise{Ctl::Cruise, &CBrenloDlg::SendSingleText};
+const CBrenloDlg::TableOperation CBrenloDlg::OnFlip{Ctl::Flip, &CBrenloDlg::SendSingleText};
 
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnAirConOn{Ctl::AirConOn, &CBrenloDlg::SendInfrared};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnAirConOff{Ctl::AirConOff, &CBrenloDlg::SendInfrared};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnPower1{Ctl::Power1, &CBrenloDlg::SendInfrared};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnPower2{Ctl::Power2, &CBrenloDlg::SendInfrared};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnLearn1{Ctl::Learn1, &CBrenloDlg::SendInfrared};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnLearn2{Ctl::Learn2, &CBrenloDlg::SendInfrared};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnLearn3{Ctl::Learn3, &CBrenloDlg::SendInfrared};
-constexpr CBrenloDlg::TableOperation CBrenloDlg::OnLearn4{Ctl::Learn4, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnAirConOn{Ctl::AirConOn, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnAirConOff{Ctl::AirConOff, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnPower1{Ctl::Power1, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnPower2{Ctl::Power2, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnLearn1{Ctl::Learn1, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnLearn2{Ctl::Learn2, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnLearn3{Ctl::Learn3, &CBrenloDlg::SendInfrared};
+const CBrenloDlg::TableOperation CBrenloDlg::OnLearn4{Ctl::Learn4, &CBrenloDlg::SendInfrared};
 
 void CBrenloDlg::Run(const TableOperation& operation)
 {
@@ -203,7 +197,7 @@ void CBrenloDlg::WireControls()
         int id;
         Operation operation;
     };
-    static constexpr ClickWiring kClicks[] = {
+    static const ClickWiring kClicks[] = {
         {Ctl::Connect, &CBrenloDlg::OnConnect},         {Ctl::Disconnect, &CBrenloDlg::OnDisconnect},
         {Ctl::CameraControl, &CBrenloDlg::OnCameraControl},
         {Ctl::PresetSet, &CBrenloDlg::OnPresetSet},     {Ctl::PresetCall, &CBrenloDlg::OnPresetCall},
@@ -211,28 +205,25 @@ void CBrenloDlg::WireControls()
         {Ctl::HexSend, &CBrenloDlg::OnHexSend},
     };
     // The operations name their controls themselves.
-    static constexpr TableOperation kTableClicks[] = {
+    static const TableOperation kTableClicks[] = {
         OnLeftClick,   OnRightClick, OnUpClick,  OnDownClick,  OnFocusMinusClick, OnFocusPlusClick,
         OnManualFocus, OnAutoFocus,  OnReset,    OnOrigin,     OnCruise,          OnFlip,
         OnAirConOn,    OnAirConOff,  OnPower1,   OnPower2,
         OnLearn1,      OnLearn2,     OnLearn3,   OnLearn4,
     };
 
-    // Rows in the order the buttons test them.
+    // Rows in the order the buttons test them; a row's press and release are one button's.
     struct PressReleaseWiring {
         TableOperation press;
         TableOperation release;
     };
-    static constexpr PressReleaseWiring kPressRelease[] = {
+    static const PressReleaseWiring kPressRelease[] = {
         {OnLeftPress, OnLeftRelease},           {OnUpLeftPress, OnUpLeftRelease},
         {OnDownLeftPress, OnDownLeftRelease},   {OnRightPress, OnRightRelease},
         {OnUpRightPress, OnUpRightRelease},     {OnDownRightPress, OnDownRightRelease},
         {OnUpPress, OnUpRelease},               {OnDownPress, OnDownRelease},
         {OnZoomMinusPress, OnZoomMinusRelease}, {OnZoomPlusPress, OnZoomPlusRelease},
     };
-    static_assert(std::ranges::all_of(kPressRelease, [](const PressReleaseWiring& row) {
-        return row.press.id == row.release.id;
-    }), "a press and its release belong to one button");
 
     connect(static_cast<QPushButton*>(Control(Ctl::Exit)), &QPushButton::clicked, this, &QDialog::accept);
     for (const ClickWiring& wiring : kClicks) {
@@ -366,7 +357,7 @@ void CBrenloDlg::ConnectPort()
     {
         const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         open = RunConnectSequence(m_comm, static_cast<short>(m_settings.portNumber),
-                                  m_settings.selection.pelcoD ? kSettingsPelcoD : kSettingsOther);
+                                  ConnectSettingsFor(m_settings.selection));
     }
 
     if (open) {

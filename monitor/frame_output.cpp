@@ -59,7 +59,7 @@ std::string JsonString(const std::string& s)
 
 std::string BytesText(const LineFrame& frame) { return BytesToHexText(frame.bytes()); }
 
-std::string FormatTextLine(const LineFrame& frame, std::optional<std::int64_t> gapNs)
+void AppendTextLine(std::string& line, const LineFrame& frame, std::optional<std::int64_t> gapNs)
 {
     char head[64];
     const double seconds = static_cast<double>(frame.timeNs) / 1e9;
@@ -68,16 +68,22 @@ std::string FormatTextLine(const LineFrame& frame, std::optional<std::int64_t> g
                       static_cast<double>(*gapNs) / 1e6, ProtocolLabel(frame.protocol));
     else
         std::snprintf(head, sizeof head, "%9.4f s %7s ms  %-8s  ", seconds, "-", ProtocolLabel(frame.protocol));
-    std::string line = head;
-    std::string bytes = BytesText(frame);
-    if (bytes.size() < kBytesColumn)
-        bytes.resize(kBytesColumn, ' ');
-    line += bytes;
+    line += head;
+    const std::size_t bytesAt = line.size();
+    line += BytesText(frame);
+    if (line.size() - bytesAt < kBytesColumn)
+        line.resize(bytesAt + kBytesColumn, ' ');
     line += "  ";
     line += DescribeFrame(frame);
     const std::string checks = ChecksText(frame);
     if (!checks.empty())
-        line += "  " + checks;
+        line.append("  ").append(checks);
+}
+
+std::string FormatTextLine(const LineFrame& frame, std::optional<std::int64_t> gapNs)
+{
+    std::string line;
+    AppendTextLine(line, frame, gapNs);
     return line;
 }
 

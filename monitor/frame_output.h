@@ -18,6 +18,8 @@ std::string BytesText(const LineFrame& frame);
 // counts from the start of the monitor; `gapNs` is the time since the previous record, absent
 // for the first, which shows "-".
 std::string FormatTextLine(const LineFrame& frame, std::optional<std::int64_t> gapNs);
+// The same line appended to `line`, which saves the program a string per record.
+void AppendTextLine(std::string& line, const LineFrame& frame, std::optional<std::int64_t> gapNs);
 
 // {"time_s":12.345600,"gap_ms":100.200,"protocol":"VISCA","bytes":"81 ... FF",
 //  "checks":[{"check":"sum","ok":true,"expected":"04","found":"04"}],"meaning":"..."}

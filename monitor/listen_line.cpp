@@ -107,6 +107,16 @@ int RunStream(const ListenSpec& spec, const QHostAddress& bind, MonitorSession& 
                     session.OnBytes(Span(bytes));
                 }
             }
+            // --answer: what the model answers goes back to the sender (FF doubled on Telnet).
+            for (const auto& answer : session.TakeDueAnswers()) {
+                telnet::Bytes wire;
+                if (spec.kind == ListenKind::Rfc2217)
+                    telnet::AppendData(answer, wire);
+                else
+                    wire = answer;
+                sender->write(reinterpret_cast<const char*>(wire.data()), static_cast<qint64>(wire.size()));
+                sender->flush();
+            }
             if (sender->state() != QAbstractSocket::ConnectedState && sender->bytesAvailable() == 0) {
                 session.Finish();
                 std::fprintf(stderr, "brenlo-monitor: %s closed the connection\n", senderName.c_str());
@@ -146,12 +156,16 @@ int RunDatagram(const ListenSpec& spec, const QHostAddress& bind, MonitorSession
         return 1;
 
     std::string senderName;
+    QHostAddress senderAddress;
+    quint16 senderPort = 0;
     ViscaIpFarEnd camera;
     while (!stop.load() && session.OutputOk()) {
-        if (socket.hasPendingDatagrams() || socket.waitForReadyRead(kPollMs)) {
+        if (socket.hasPendingDatagrams() || socket.waitForReadyRead(WaitMs(session))) {
             while (socket.hasPendingDatagrams()) {
                 const QNetworkDatagram d = socket.receiveDatagram();
                 const std::string name = Peer(d.senderAddress(), static_cast<quint16>(d.senderPort()));
+                senderAddress = d.senderAddress();
+                senderPort = static_cast<quint16>(d.senderPort());
                 if (name != senderName) {
                     senderName = name;
                     camera = {};
@@ -177,6 +191,10 @@ int RunDatagram(const ListenSpec& spec, const QHostAddress& bind, MonitorSession
                                          d.senderAddress(), static_cast<quint16>(d.senderPort()));
             }
         }
+        // --answer (udp only): each answer one datagram to the last sender.
+        for (const auto& answer : session.TakeDueAnswers())
+            socket.writeDatagram(reinterpret_cast<const char*>(answer.data()), static_cast<qint64>(answer.size()),
+                                 senderAddress, senderPort);
     }
     session.Finish();
     return 0;

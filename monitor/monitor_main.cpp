@@ -1,19 +1,19 @@
 // brenlo-monitor: watches a serial line and prints every frame on it, decoded.
 
+#include "answer_mode.h"
+#include "listen_line.h"
 #include "monitor_options.h"
 #include "monitor_session.h"
-
-#include <cstdint>
-#include <cstdio>
-#include <string>
-#include <vector>
-
-#include "listen_line.h"
 
 #include <QCoreApplication>
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #if defined(_WIN32)
 #include "qt_serial_line.h"
@@ -37,6 +37,17 @@ std::int64_t IdleGapNs(const monitor::MonitorOptions& o)
 std::atomic<bool> g_stop{false};
 void OnInterrupt(int) { g_stop.store(true); }
 
+// A reader that went away ends the monitor as usual; any other failed write means the
+// capture is cut short, which a script must be able to tell.
+int Finished(const monitor::MonitorSession& session, int status)
+{
+    if (session.OutputFailed()) {
+        std::fprintf(stderr, "brenlo-monitor: cannot write the output: %s\n", std::strerror(session.OutputError()));
+        return 4;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -53,6 +64,9 @@ int main(int argc, char** argv)
         return 0;
     }
     monitor::MonitorSession session(options->json, IdleGapNs(*options), stdout);
+    monitor::AnswerMode answers(options->answers);
+    if (options->answer)
+        session.AttachAnswers(answers);
     if (!options->listen.empty()) {
         QCoreApplication app(argc, argv);
         std::signal(SIGINT, OnInterrupt);
@@ -61,7 +75,9 @@ int main(int argc, char** argv)
         std::signal(SIGPIPE, SIG_IGN);
 #endif
         std::string unused;
-        return monitor::RunListenMonitor(*monitor::ParseListenSpec(options->listen, unused), options->bind, session, g_stop);
+        const int status = monitor::RunListenMonitor(*monitor::ParseListenSpec(options->listen, unused), options->bind,
+                                                     session, g_stop);
+        return Finished(session, status);
     }
 #if defined(_WIN32)
     if (options->virtualLine) {
@@ -72,8 +88,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
-    return monitor::RunQtSerialMonitor(*options, session, g_stop);
+    const int status = monitor::RunQtSerialMonitor(*options, session, g_stop);
 #else
-    return monitor::RunPosixMonitor(*options, session);
+    const int status = monitor::RunPosixMonitor(*options, session);
 #endif
+    return Finished(session, status);
 }

@@ -5,12 +5,39 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 namespace monitor {
 
 namespace {
 
 constexpr int kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+constexpr int kMaxAnswerDelayMs = 10'000;
+
+// The VISCA error codes --answer-error offers: message length, syntax, command buffer full,
+// command cancelled, no socket, not executable.
+constexpr std::uint8_t kViscaErrors[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x41};
+
+// A whole decimal number in [low, high].
+std::optional<int> Number(const std::string& v, int low, int high)
+{
+    int n = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
+// Two hex digits naming one of kViscaErrors.
+std::optional<std::uint8_t> ViscaErrorCode(const std::string& v)
+{
+    unsigned code = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), code, 16);
+    if (v.size() != 2 || ec != std::errc{} || end != v.data() + v.size()
+        || std::find(std::begin(kViscaErrors), std::end(kViscaErrors), code) == std::end(kViscaErrors))
+        return std::nullopt;
+    return static_cast<std::uint8_t>(code);
+}
 
 } // namespace
 
@@ -30,6 +57,9 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         {{"listen"}, "KIND:PORT"},
         {{"bind"}, "an address"},
         {{"json"}},
+        {{"answer"}},
+        {{"answer-delay"}, "a time in milliseconds"},
+        {{"answer-error"}, "a VISCA error code"},
     });
     if (!line.Parse(args, error))
         return std::nullopt;
@@ -49,11 +79,34 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
     if (line.IsSet("bind"))
         o.bind = line.Value("bind");
     o.json = line.IsSet("json");
+    o.answer = line.IsSet("answer");
+    if (line.IsSet("answer-delay")) {
+        const std::string v = line.Value("answer-delay");
+        const auto ms = Number(v, 0, kMaxAnswerDelayMs);
+        if (!ms) {
+            error = "--answer-delay needs a time in milliseconds (0 to 10000), not '" + v + "'";
+            return std::nullopt;
+        }
+        o.answers.delayMs = *ms;
+    }
+    if (line.IsSet("answer-error")) {
+        const std::string v = line.Value("answer-error");
+        o.answers.viscaError = ViscaErrorCode(v);
+        if (!o.answers.viscaError) {
+            error = "--answer-error needs a VISCA error code: 01, 02, 03, 04, 05 or 41, not '" + v + "'";
+            return std::nullopt;
+        }
+    }
+    if (!o.answer && (line.IsSet("answer-delay") || line.IsSet("answer-error"))) {
+        error = std::string(line.IsSet("answer-delay") ? "--answer-delay" : "--answer-error") + " applies to --answer only";
+        return std::nullopt;
+    }
     const bool baudGiven = line.IsSet("baud");
     if (baudGiven) {
         const std::string v = line.Value("baud");
-        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.baud);
-        if (ec != std::errc{} || end != v.data() + v.size() || !IsSupportedBaud(o.baud)) {
+        const auto baud = Number(v, kBauds[0], std::end(kBauds)[-1]);
+        o.baud = baud.value_or(0);
+        if (!IsSupportedBaud(o.baud)) {
             error = "unsupported line speed '" + v + "' (1200 to 115200, a standard rate)";
             return std::nullopt;
         }
@@ -62,8 +115,15 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         error = "give one of --device PATH, --virtual or --listen KIND:PORT";
         return std::nullopt;
     }
-    if (line.IsSet("listen") && !ParseListenSpec(o.listen, error))
-        return std::nullopt;
+    if (line.IsSet("listen")) {
+        const auto spec = ParseListenSpec(o.listen, error);
+        if (!spec)
+            return std::nullopt;
+        if (o.answer && spec->kind == ListenKind::ViscaIp) {
+            error = "--answer does not apply to --listen visca-ip, which answers as a camera by itself";
+            return std::nullopt;
+        }
+    }
     if (line.IsSet("bind") && (!line.IsSet("listen") || !IsBindAddress(o.bind, error))) {
         if (!line.IsSet("listen"))
             error = "--bind applies to --listen only";
@@ -82,15 +142,16 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
 
 const char* MonitorUsage() noexcept
 {
-    return R"(usage: brenlo-monitor --device PATH [--baud N] [--json]
-       brenlo-monitor --virtual [--stay] [--json]
-       brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json]
+    return R"(usage: brenlo-monitor --device PATH [--baud N] [--json] [ANSWER]
+       brenlo-monitor --virtual [--stay] [--json] [ANSWER]
+       brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json] [ANSWER]
+ANSWER: --answer [--answer-delay MS] [--answer-error CODE]
 
 Watches a serial line and prints one line per frame as it arrives: VISCA, PELCO-D,
 PELCO-P and Modbus RTU (function 06, the infrared module), with what each asks for.
 
-  --device PATH  read a serial device (e.g. /dev/ttyUSB0, COM4), read-only, 8N1, no flow
-                 control; a path that is not a terminal (a FIFO, a capture file) is read
+  --device PATH  read a serial device (e.g. /dev/ttyUSB0, COM4), read-only (unless
+                 --answer), 8N1, no flow control; a path that is not a terminal (a FIFO, a capture file) is read
                  as it is, to its end
   --baud N       line speed for --device: 1200 ... 115200, default 9600 (Brenlo sends
                  PELCO-D at 2400 and everything else at 9600)
@@ -116,10 +177,29 @@ PELCO-P and Modbus RTU (function 06, the infrared module), with what each asks f
                           FF and completion 90 51 FF to each command (syntax error 90 60 02
                           FF to one that is no VISCA message), the control reply to RESET;
                           inquiries are not answered
-                 PORT 0 takes any free port; the first line names it. Runs until Ctrl-C
+                 PORT 0 takes any free port; the first line names it. Runs until Ctrl-C.
+                 With --answer, tcp, rfc2217 and udp answer through the model below;
+                 visca-ip answers as above by itself and takes no --answer
   --bind ADDRESS with --listen: the address to listen on, 127.0.0.1 by default (0.0.0.0 or
                  :: for every interface, ::1 for IPv6 loopback)
   --json         one JSON object per line instead of text
+  --answer       act as the devices on the line: a VISCA camera at address 1 and the
+                 infrared module at Modbus unit 1 (with --device the device is opened for
+                 reading and writing). Each VISCA command is answered with ACK, then
+                 completion; an inquiry from the camera's state (power, zoom, focus and
+                 pan/tilt position: power on and everything at 0 at start, focus 1000,
+                 zoom moving at wide to tele in 4 s while driven); the address set
+                 88 30 01 FF with 88 30 02 FF; a Modbus write to unit 1 with its echo.
+                 PELCO frames, other addresses and frames whose check fails get none.
+                 Two commands at a time at most (sockets 1 and 2): a third is answered
+                 "command buffer full"; while powered off, "not executable"
+  --answer-delay MS
+                 with --answer: from a frame to its first answer, and from the ACK to the
+                 completion; 0 to 10000, default 20
+  --answer-error CODE
+                 with --answer: answer every VISCA command with this error instead of ACK
+                 and completion: 01 message length, 02 syntax, 03 command buffer full,
+                 04 command cancelled, 05 no socket, 41 not executable
   --help         this text
 
 Text line: seconds since start, gap to the previous record in ms ("-" for the first),
@@ -146,11 +226,15 @@ with --virtual the first line is {"virtual_line":"PATH"}, with --listen
 "payload_length":9,"length_ok":true} (and "expected_sequence" when it is wrong) to each
 record and {"visca_ip_control":"02 00 control RESET seq 0"} lines. A text line of
 visca-ip ends in "[visca-ip 01 00 command seq 5]", with ", SEQUENCE MISMATCH: expected 4"
-or ", LENGTH MISMATCH: header 9, payload 8" before the bracket when they apply.
+or ", LENGTH MISMATCH: header 9, payload 8" before the bracket when they apply. What
+--answer writes back is printed the same way, marked: "answer: " ahead of the meaning,
+"answer":true in JSON.
 
-Ends cleanly (status 0) on Ctrl-C, SIGTERM, the end of the line or, for --virtual, the
-sender closing it. Status 1: the device cannot be opened (with --listen: the port cannot
-be listened on); 2: bad arguments; 3: the device failed while being read.
+Ends cleanly (status 0) on Ctrl-C, SIGTERM, the end of the line, the reader of the output
+going away (a closed pipe) or, for --virtual, the sender closing it. Status 1: the device
+cannot be opened (with --listen: the port cannot be listened on); 2: bad arguments; 3: the
+device failed while being read; 4: the output could not be written (a full disk, a
+file-size limit), so what was printed is cut short.
 )";
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Command line of brenlo-monitor.
 
+#include "answer_mode.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@ struct MonitorOptions {
     std::string listen;       // --listen KIND:PORT: the far end of a network line
     std::string bind = "127.0.0.1"; // --bind ADDRESS, with --listen only
     bool json = false;        // --json
+    bool answer = false;      // --answer: act as the camera and the infrared module
+    AnswerOptions answers;    // --answer-delay MS, --answer-error CODE
     bool help = false;        // --help
 };
 

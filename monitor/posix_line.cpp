@@ -26,8 +26,8 @@ void OnSignal(int)
     errno = saved;
 }
 
-// SIGINT and SIGTERM wake the poll loop through a pipe; a closed standard output is an
-// error on write rather than a signal.
+// SIGINT and SIGTERM wake the poll loop through a pipe; a closed standard output, and one
+// that meets a file-size limit, is an error on write rather than a signal.
 bool InstallSignalPipe()
 {
     if (pipe(g_signalPipe) != 0)
@@ -42,6 +42,7 @@ bool InstallSignalPipe()
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     return true;
 }
 
@@ -73,7 +74,7 @@ void MakeRaw(termios& t)
 // `terminal` tells which.
 int OpenDevice(const MonitorOptions& o, bool& terminal)
 {
-    const int fd = open(o.device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(o.device.c_str(), (o.answer ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         std::fprintf(stderr, "brenlo-monitor: cannot open %s: %s\n", o.device.c_str(), std::strerror(errno));
         return -1;
@@ -125,6 +126,28 @@ int OpenVirtualLine(std::string& slave)
     return fd;
 }
 
+// --answer: writes each answer due now whole. The line is non-blocking; a line that takes
+// nothing for half a second (nobody reads the other end) loses the answer, with a message.
+void WriteDueAnswers(int fd, MonitorSession& session)
+{
+    for (const auto& answer : session.TakeDueAnswers()) {
+        std::size_t done = 0;
+        while (done < answer.size()) {
+            const ssize_t n = write(fd, answer.data() + done, answer.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            pollfd out{fd, POLLOUT, 0};
+            if (n < 0 && (errno == EAGAIN || errno == EINTR) && poll(&out, 1, 500) > 0 && (out.revents & POLLOUT))
+                continue;
+            std::fprintf(stderr, "brenlo-monitor: an answer could not be written: %s\n",
+                         n < 0 ? std::strerror(errno) : "the line takes nothing");
+            break;
+        }
+    }
+}
+
 bool SignalArrived(const pollfd& p)
 {
     if (!(p.revents & POLLIN))
@@ -173,7 +196,7 @@ int RunPosixMonitor(const MonitorOptions& options, MonitorSession& session)
 
     int status = 0;
     std::uint8_t buffer[4096];
-    for (;;) {
+    while (session.OutputOk()) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
         const int ready = poll(fds, 2, session.IdleWaitMs());
         if (ready < 0 && errno != EINTR) {
@@ -206,6 +229,7 @@ int RunPosixMonitor(const MonitorOptions& options, MonitorSession& session)
             }
         }
         session.OnQuiet();
+        WriteDueAnswers(fd, session);
         if (!session.OutputOk())
             break;
         if (hungUp) {

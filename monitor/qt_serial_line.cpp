@@ -14,7 +14,7 @@ int RunQtSerialMonitor(const MonitorOptions& options, MonitorSession& session, c
     port.setParity(QSerialPort::NoParity);
     port.setStopBits(QSerialPort::OneStop);
     port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!port.open(QIODevice::ReadOnly)) {
+    if (!port.open(options.answer ? QIODevice::ReadWrite : QIODevice::ReadOnly)) {
         std::fprintf(stderr, "brenlo-monitor: cannot open %s: %s\n", options.device.c_str(),
                      port.errorString().toLocal8Bit().constData());
         return 1;
@@ -37,6 +37,12 @@ int RunQtSerialMonitor(const MonitorOptions& options, MonitorSession& session, c
             return 3;
         }
         session.OnQuiet();
+        for (const auto& answer : session.TakeDueAnswers()) {
+            port.write(reinterpret_cast<const char*>(answer.data()), static_cast<qint64>(answer.size()));
+            if (!port.waitForBytesWritten(500))
+                std::fprintf(stderr, "brenlo-monitor: an answer could not be written: %s\n",
+                             port.errorString().toLocal8Bit().constData());
+        }
     }
     session.Finish();
     return 0;

@@ -17,3 +17,8 @@ bool RunConnectSequence(CMSComm& comm, short port, const std::string& settings)
         comm.SetOutBufferCount(0);
     return comm.GetPortOpen();
 }
+
+const char* ConnectSettingsFor(const ProtocolSelection& selection) noexcept
+{
+    return selection.pelcoD ? "2400,n,8,1" : "9600,n,8,1";
+}

@@ -2,6 +2,7 @@
 // The connect sequence of the dialog, in one place for every program and test that opens a
 // line the way the dialog does.
 
+#include "command_tables.h"
 #include "mscomm.h"
 
 #include <string>
@@ -12,3 +13,7 @@
 // GetPortOpen(); a failed open's reason is comm.GetOpenProblem(). Throws SerialError only
 // for a port number or settings text the line cannot take.
 bool RunConnectSequence(CMSComm& comm, short port, const std::string& settings);
+
+// The settings the dialog connects with for a protocol: "2400,n,8,1" for PELCO-D, whose
+// cameras listen at 2400 baud, and "9600,n,8,1" for every other choice, none included.
+const char* ConnectSettingsFor(const ProtocolSelection& selection) noexcept;

@@ -108,8 +108,8 @@ bool IsReadOnly(const std::string& path)
     return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-// Windows has no call that syncs a folder: the new file's bytes are flushed before the swap, and
-// a new file is moved in with MOVEFILE_WRITE_THROUGH, which returns once the move is on the disk.
+// Windows has no call that syncs a folder: the new file's bytes are flushed before the rename,
+// and MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
 bool ReplaceFileContents(const std::string& target, std::string_view data, bool existed)
 {
     const std::string folderPrefix = target.substr(0, FolderPrefixLength(target));
@@ -133,12 +133,18 @@ bool ReplaceFileContents(const std::string& target, std::string_view data, bool 
     bool ok = WriteAll(file, data);
     ok = ::FlushFileBuffers(file) && ok;
     ok = ::CloseHandle(file) && ok;
-    // ReplaceFileA keeps the old file's attributes and access rights; a new file is moved in.
-    if (ok && existed)
-        ok = ::ReplaceFileA(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                            nullptr);
-    else if (ok)
-        ok = ::MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    // The new file keeps the attributes of the old one that say how to show and keep it.
+    if (ok && existed) {
+        const DWORD attributes = ::GetFileAttributesA(target.c_str());
+        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
+                               | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kept) != 0)
+            ::SetFileAttributesA(temp.c_str(), attributes & kept); // best effort
+    }
+    // A rename over the old file: it fails, changing nothing, while another program holds the
+    // old file open without sharing it for deletion. (ReplaceFileA would keep the old file's
+    // access rights too, but leaves a file of its own beside it when the old one is open.)
+    ok = ok && ::MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok)
         ::DeleteFileA(temp.c_str());
     return ok;

@@ -5,17 +5,6 @@
 #include <limits>
 #include <new>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <share.h>
-#include <sys/stat.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 void PutU16(std::uint8_t* p, std::uint16_t v)
@@ -66,54 +55,6 @@ std::uint16_t RoundBitCount(std::uint16_t bitCount)
 }
 
 int Square(int v) { return v * v; }
-
-#ifdef _WIN32
-int OpenExisting(const char* name)
-{
-    int fd = -1;
-    // No _O_CREAT: a missing file is an error. _SH_DENYRW: nobody else may share it.
-    if (_sopen_s(&fd, name, _O_WRONLY | _O_TRUNC | _O_BINARY, _SH_DENYRW, _S_IWRITE) != 0)
-        return -1;
-    return fd;
-}
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const unsigned chunk = unsigned(std::min<std::size_t>(size, 1u << 30));
-        const int n = _write(fd, data, chunk);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-bool CloseFile(int fd) { return _close(fd) == 0; }
-#else
-int OpenExisting(const char* name)
-{
-    // No O_CREAT: a missing file is an error.
-    int fd;
-    do {
-        fd = ::open(name, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-bool CloseFile(int fd) { return ::close(fd) == 0; }
-#endif
 
 }  // namespace
 
@@ -423,29 +364,6 @@ void CDibImage::Copy(const CDibImage& source)
     // Every byte is copied over, so the new block need not be zeroed first.
     if (Allocate(source.GetWidth(), source.GetHeight(), source.GetBitCount(), false))
         std::memcpy(m_pBlock, source.m_pBlock, GetSize());
-}
-
-bool CDibImage::SaveBmp(const char* fileName) const
-{
-    if (!fileName || !*fileName || !m_pBlock)
-        return false;
-    const int fd = OpenExisting(fileName);
-    if (fd < 0)
-        return false;
-
-    const std::uint32_t size = GetSize();
-    std::uint8_t fileHeader[kFileHeaderSize];
-    fileHeader[0] = 'B';
-    fileHeader[1] = 'M';
-    PutU32(fileHeader + 2, kFileHeaderSize + size);
-    PutU16(fileHeader + 6, 0);
-    PutU16(fileHeader + 8, 0);
-    PutU32(fileHeader + 10, kFileHeaderSize + kInfoHeaderSize + GetPaletteSize());
-
-    const bool written =
-        WriteAll(fd, fileHeader, sizeof fileHeader) && WriteAll(fd, m_pBlock, size);
-    const bool closed = CloseFile(fd);
-    return written && closed;
 }
 
 // ---- colour conversions ----

@@ -9,7 +9,8 @@
 // blue, green, red. All multi-byte fields are little-endian.
 //
 // This file and dib_image.cpp use the standard library only. Draw and DrawStretched are
-// the one link to a paint target; they live in dib_draw.cpp.
+// the one link to a paint target; they live in dib_draw.cpp. SaveBmp, the one link to files,
+// lives in bmp_file.cpp.
 #pragma once
 
 #include <cstddef>
@@ -145,6 +146,7 @@ public:
     // Writes a BMP file (14-byte file header, then the block) over an existing file. A
     // file that does not exist is not created. False for a null or empty name, an
     // invalid image, a file that cannot be opened for writing, or a failed write.
+    // Defined in bmp_file.cpp.
     bool SaveBmp(const char* fileName) const;
 
     // Swap red and blue; the high byte becomes 0.

@@ -1,11 +1,9 @@
 // Decoder throughput on a 1 MiB stream of every command text Brenlo sends, in table order.
 
-#include "command_tables.h"
 #include "frame_decoder.h"
 #include "frame_meaning.h"
 #include "frame_output.h"
-#include "infrared_frames.h"
-#include "preset_command.h"
+#include "mixed_stream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,34 +14,9 @@ namespace {
 
 constexpr std::size_t kStreamBytes = 1 << 20;
 
-std::vector<std::uint8_t> MixedStream()
-{
-    std::vector<std::string> texts;
-    for (const auto& r : PressReleaseCommands())
-        texts.insert(texts.end(), {r.press.visca, r.press.pelcoD, r.press.pelcoP, r.release.visca,
-                                   r.release.pelcoD, r.release.pelcoP});
-    for (const auto& r : SingleCommands())
-        texts.insert(texts.end(), {r.text.visca, r.text.pelcoD, r.text.pelcoP});
-    for (const auto& r : ClickPairCommands())
-        texts.insert(texts.end(), {r.first, r.second});
-    for (const auto& r : InfraredCommands())
-        texts.push_back(r.text);
-    for (int n = 1; n <= 9; ++n)
-        texts.push_back(*BuildPresetCommand(PresetAction::Call, std::to_string(n)));
-    texts.push_back(CameraAddressCommand);
-
-    std::vector<std::uint8_t> stream;
-    CommandFrame frame;
-    for (std::size_t i = 0; stream.size() < kStreamBytes; ++i) {
-        HexTextToBytes(texts[i % texts.size()], frame);
-        stream.insert(stream.end(), frame.begin(), frame.end());
-    }
-    return stream;
-}
-
 const std::vector<std::uint8_t>& Stream()
 {
-    static const std::vector<std::uint8_t> stream = MixedStream();
+    static const std::vector<std::uint8_t> stream = MixedStream(kStreamBytes);
     return stream;
 }
 

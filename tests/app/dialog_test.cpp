@@ -599,7 +599,7 @@ TEST_F(DialogTest, AboutBoxFromTheBackgroundMenu)
         }
     });
     watcher.start();
-    QTimer::singleShot(5000, [] {  // never hang on a box that does not close
+    QTimer::singleShot(5000, &watcher, [] {  // never hang on a box that does not close
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
         if (QWidget* modal = QApplication::activeModalWidget())

@@ -18,6 +18,11 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kCaption = QStringLiteral("Quenvar串口控制调试工具");
@@ -179,6 +184,23 @@ TEST_F(DialogTest, FailedSendIsShownInChineseAndNamedByTheStatusToolTipUntilTheN
     EXPECT_EQ(Edit(Ctl::Status)->toolTip(), QString());
 }
 
+// A loopback TCP port nothing listens on: one the system just handed out and took back.
+int UnusedLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
 // Why a connect failed is the status line's tool-tip, in the dialog's words.
 TEST_F(DialogTest, FailedConnectToolTipNamesTheDeviceAndTheReason)
 {
@@ -192,6 +214,9 @@ TEST_F(DialogTest, FailedConnectToolTipNamesTheDeviceAndTheReason)
     ASSERT_TRUE(notSerial.open(QIODevice::WriteOnly));
     notSerial.close();
     const std::string notSerialPath = QDir::current().filePath(QStringLiteral("notes.txt")).toStdString();
+    const int unusedPort = UnusedLoopbackPort();
+    ASSERT_GT(unusedPort, 0);
+    const std::string refused = "tcp://127.0.0.1:" + std::to_string(unusedPort);
 
     const struct {
         std::string device;
@@ -202,6 +227,7 @@ TEST_F(DialogTest, FailedConnectToolTipNamesTheDeviceAndTheReason)
         {m_line->SlavePath(), m_line->SlavePath() + "：端口被其他程序占用", true},
         {notSerialPath, notSerialPath + "：不是串口，或不支持所需的串口参数", true},
         {"ftp://camera:21", "ftp://camera:21：不是设备路径，也不是可识别的线路地址（", false},
+        {refused, refused + "：连接被拒绝", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);

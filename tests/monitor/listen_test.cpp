@@ -127,6 +127,7 @@ TEST(MonitorListen, OptionErrorsAndAPortInUse)
         {{"--listen", "tcp:0", "--baud", "2400"}, "--baud applies to --device only"},
         {{"--listen", "tcp:0", "--stay"}, "--stay applies to --virtual only"},
         {{"--listen", "tcp:0", "--virtual"}, "give one of --device PATH, --virtual or --listen KIND:PORT"},
+        {{"--listen", "visca-ip:0", "--answer"}, "--answer does not apply to --listen visca-ip, which answers as a camera by itself"},
     };
     for (const auto& c : kCases) {
         MonitorProcess m(kMonitor, c.args);
@@ -277,6 +278,18 @@ TEST(MonitorListen, ViscaIpAnswersLikeACameraAndChecksHeaders)
         EXPECT_EQ(header(4).value("type").toString(), "inquiry");
         ::close(fd);
     }
+}
+
+// --answer on a raw TCP line: the camera model's answers go back to the sender, printed as
+// answers.
+TEST(MonitorListen, TcpAnswersThroughTheCameraModel)
+{
+    Listening l("tcp", {"--answer", "--answer-delay", "0"});
+    const int fd = Connect(l.Port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(Send(fd, Hex("81 01 04 07 02 FF")));
+    EXPECT_EQ(Receive(fd, 6), Hex("90 41 FF 90 51 FF"));
+    ::close(fd);
 }
 
 } // namespace

@@ -19,7 +19,8 @@ extern char** environ;
 
 namespace monitor_test {
 
-MonitorProcess::MonitorProcess(const std::string& program, const std::vector<std::string>& args)
+MonitorProcess::MonitorProcess(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& outputPath)
 {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
@@ -28,7 +29,10 @@ MonitorProcess::MonitorProcess(const std::string& program, const std::vector<std
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (outputPath.empty())
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& a : args)
@@ -40,6 +44,8 @@ MonitorProcess::MonitorProcess(const std::string& program, const std::vector<std
     close(err[1]);
     out_ = out[0];
     err_ = err[0];
+    if (!outputPath.empty())
+        CloseOutput();
     if (rc != 0) {
         pid_ = -1;
         ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
@@ -85,6 +91,8 @@ std::optional<std::string> MonitorProcess::ReadLineFrom(int fd, std::string& pen
 
 std::optional<std::string> MonitorProcess::ReadLine(milliseconds timeout)
 {
+    if (out_ < 0)
+        return std::nullopt;
     return ReadLineFrom(out_, outPending_, timeout);
 }
 
@@ -107,6 +115,13 @@ std::string MonitorProcess::RemainingError()
     while ((n = read(err_, buf, sizeof buf)) > 0)
         all.append(buf, static_cast<std::size_t>(n));
     return all;
+}
+
+void MonitorProcess::CloseOutput()
+{
+    if (out_ >= 0)
+        close(out_);
+    out_ = -1;
 }
 
 void MonitorProcess::Signal(int sig)

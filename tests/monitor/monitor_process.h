@@ -17,8 +17,11 @@ using std::chrono::milliseconds;
 
 class MonitorProcess {
 public:
-    // Starts `program` with `args`; the test fails if it cannot be started.
-    MonitorProcess(const std::string& program, const std::vector<std::string>& args);
+    // Starts `program` with `args`; the test fails if it cannot be started. Standard output
+    // goes to a pipe that ReadLine reads, or, given `outputPath`, to that file (created or
+    // emptied), which ReadLine then cannot see.
+    MonitorProcess(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& outputPath = {});
     ~MonitorProcess();  // kills the child if it is still running
     MonitorProcess(const MonitorProcess&) = delete;
     MonitorProcess& operator=(const MonitorProcess&) = delete;
@@ -31,6 +34,8 @@ public:
     // Everything left on standard error; a child still running is killed to get it.
     std::string RemainingError();
 
+    // Closes this end of the standard output pipe: the reader goes away.
+    void CloseOutput();
     void Signal(int sig);
     // The exit status, or nothing when the child is still running after `timeout`, or it died
     // of a signal (-signal number is returned then).

@@ -3,13 +3,19 @@
 
 #include "monitor_process.h"
 
+#include "hex_command.h"
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <fcntl.h>
@@ -147,15 +153,26 @@ TEST(MonitorProgram, StayWaitsForTheNextSenderAndSignalsEndIt)
 
 // A pseudo-terminal made by the test stands in for a serial adapter: the monitor opens its
 // slave as --device, the test writes to the master, and closing the master is the adapter
-// being pulled out.
-TEST(MonitorProgram, DeviceIsReadRawAndItsLossIsAnError)
+// being pulled out. Returns the master, or -1; `slave` receives the slave's path.
+int OpenAdapter(std::string& slave)
 {
     // Close-on-exec: a master inherited by the monitor would keep the line alive.
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+        if (master >= 0)
+            close(master);
+        return -1;
+    }
+    slave = ptsname(master);
+    return master;
+}
+
+TEST(MonitorProgram, DeviceIsReadRawAndItsLossIsAnError)
+{
+    std::string slave;
+    const int master = OpenAdapter(slave);
     ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string slave = ptsname(master);
 
     MonitorProcess m(kMonitor, {"--device", slave, "--baud", "2400"});
     EXPECT_EQ(m.ReadErrorLine(), "brenlo-monitor: reading " + slave + " at 2400 8N1");
@@ -173,6 +190,64 @@ TEST(MonitorProgram, DeviceIsReadRawAndItsLossIsAnError)
     line.Close();
     EXPECT_EQ(m.WaitExit(), 3);
     EXPECT_NE(m.RemainingError().find(slave), std::string::npos);
+}
+
+// A capture cut short must be told from a whole one: a write of the output that fails ends
+// the monitor with status 4 and the reason on standard error, wherever in the run it happens.
+TEST(MonitorProgram, OutputThatCannotBeWrittenEndsWithStatusFour)
+{
+    {
+        // The first line, the virtual line's path, already cannot be written.
+        MonitorProcess m(kMonitor, {"--virtual"}, "/dev/full");
+        EXPECT_EQ(m.WaitExit(), 4);
+        EXPECT_NE(m.RemainingError().find("brenlo-monitor: cannot write the output: No space left on device"),
+                  std::string::npos);
+    }
+    {
+        // The device prints nothing until a frame arrives.
+        std::string slave;
+        const int master = OpenAdapter(slave);
+        ASSERT_GE(master, 0);
+        LineWriter line(master);
+        MonitorProcess m(kMonitor, {"--device", slave}, "/dev/full");
+        EXPECT_EQ(m.ReadErrorLine(), "brenlo-monitor: reading " + slave + " at 9600 8N1");
+        EXPECT_TRUE(m.Running());
+        ASSERT_TRUE(line.Write("81 01 06 04 FF"));
+        EXPECT_EQ(m.WaitExit(), 4);
+        EXPECT_EQ(m.ReadErrorLine(), "brenlo-monitor: cannot write the output: No space left on device");
+    }
+    {
+        // A file-size limit stops a capture to a file part way (the signal the system sends
+        // for it would otherwise kill the monitor with nothing said).
+        ScratchDir dir;
+        std::string capture;
+        CommandFrame frame;
+        HexTextToBytes("81 01 06 01 18 17 01 03 FF", frame);
+        for (int i = 0; i < 40; ++i)
+            capture.append(frame.begin(), frame.end());
+        WriteText(dir.file("capture.bin"), capture);
+        const std::string output = dir.file("frames.txt");
+        MonitorProcess m("/usr/bin/prlimit", {"--fsize=1000", kMonitor, "--device", dir.file("capture.bin")}, output);
+        EXPECT_EQ(m.WaitExit(), 4);
+        EXPECT_NE(m.RemainingError().find("brenlo-monitor: cannot write the output: File too large"), std::string::npos);
+        EXPECT_EQ(std::filesystem::file_size(output), 1000u);
+    }
+}
+
+TEST(MonitorProgram, AReaderThatGoesAwayIsAnOrdinaryEnd)
+{
+    std::string slave;
+    const int master = OpenAdapter(slave);
+    ASSERT_GE(master, 0);
+    LineWriter line(master);
+    MonitorProcess m(kMonitor, {"--device", slave});
+    EXPECT_EQ(m.ReadErrorLine(), "brenlo-monitor: reading " + slave + " at 9600 8N1");
+    ASSERT_TRUE(line.Write("81 01 06 04 FF"));
+    EXPECT_EQ(m.ReadLine().has_value(), true);
+    m.CloseOutput();
+    ASSERT_TRUE(line.Write("81 01 06 05 FF"));
+    EXPECT_EQ(m.WaitExit(), 0);
+    EXPECT_EQ(m.RemainingError(), "");
 }
 
 TEST(MonitorProgram, BadArgumentsAndUnopenableDevices)

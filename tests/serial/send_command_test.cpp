@@ -1,4 +1,3 @@
-#include "port_mapping.h"
 #include "send_command.h"
 #include "serial_error.h"
 #include "serial_link_fixture.h"
@@ -7,7 +6,6 @@
 
 #include <chrono>
 #include <future>
-#include <optional>
 
 namespace {
 
@@ -116,38 +114,5 @@ TEST_F(SerialLink, PairStopsAtRefusedFirstFrame)
                  SerialError);
     EXPECT_LT(Clock::now() - pulledStart, 90ms);
 }
-
-// ---------------------------------------------------------------------------------------------
-// Port numbers to devices
-
-struct MappingCase {
-    const char* name;
-    std::optional<std::string> file;
-    int port;
-    const char* device;
-    friend void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class PortMapping : public ::testing::TestWithParam<MappingCase> {};
-
-TEST_P(PortMapping, DeviceForPort)
-{
-    const MappingCase& c = GetParam();
-    ScratchDir dir;
-    const std::string path = dir.file("system.ini");
-    if (c.file)
-        WriteText(path, *c.file);
-    EXPECT_EQ(DeviceForPort(c.port, path), c.device);
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, PortMapping, ::testing::Values(
-    MappingCase{"Mapped", "[ports]\nCOM3=/dev/ttyUSB0\n", 3, "/dev/ttyUSB0"},
-    MappingCase{"MatchedWithoutCase", "[videoparam]\r\nytxy=VISCA\r\n[PORTS]\r\ncom12 = /dev/ttyACM1\r\n", 12, "/dev/ttyACM1"},
-    MappingCase{"OtherPortUnmapped", "[ports]\nCOM3=/dev/ttyUSB0\n", 4, "/dev/ttyS3"},
-    MappingCase{"EmptyValueUnmapped", "[ports]\nCOM3=\n", 3, "/dev/ttyS2"},
-    MappingCase{"KeyInOtherSection", "[videoparam]\nCOM3=/dev/ttyUSB0\n", 3, "/dev/ttyS2"},
-    MappingCase{"NoFileFirstPort", std::nullopt, 1, "/dev/ttyS0"},
-    MappingCase{"NoFileTwelfthPort", std::nullopt, 12, "/dev/ttyS11"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

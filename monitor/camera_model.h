@@ -1,0 +1,56 @@
+#pragma once
+// The devices on the line as far as answering goes: one VISCA camera (address 1 until an
+// address set broadcast says otherwise) and the infrared module at Modbus unit 1. The
+// camera keeps a little state for its inquiry answers: power, zoom, focus and pan/tilt
+// position. Frames that no device answers (PELCO, other addresses, answers themselves,
+// frames whose check fails) get no answer.
+
+#include "line_frame.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace monitor {
+
+struct TimedAnswer {
+    std::int64_t dueNs;              // on the clock of the frames' timeNs
+    std::vector<std::uint8_t> bytes; // one whole answer frame
+};
+
+class CameraModel {
+public:
+    // `delayNs`: from a frame to its first answer, and from an ACK to its completion.
+    // `viscaError`: when set, every VISCA command is answered with this error code instead of
+    // ACK and completion (inquiries and broadcasts are still answered).
+    CameraModel(std::int64_t delayNs, std::optional<std::uint8_t> viscaError);
+
+    // The answers to one record from the line, each with the time it is due, in order.
+    std::vector<TimedAnswer> AnswersTo(const LineFrame& frame);
+
+private:
+    using Bytes = std::vector<std::uint8_t>;
+
+    void Visca(const LineFrame& frame, std::vector<TimedAnswer>& out);
+    void ViscaCommand(const LineFrame& frame, std::uint8_t from, std::vector<TimedAnswer>& out);
+    std::optional<Bytes> ViscaInquiry(const LineFrame& frame, std::uint8_t from) const;
+    void Modbus(const LineFrame& frame, std::vector<TimedAnswer>& out) const;
+    void Drive(const LineFrame& frame);
+    int ZoomAt(std::int64_t timeNs) const;
+
+    std::int64_t delayNs_;
+    std::optional<std::uint8_t> viscaError_;
+    int address_ = 1;
+    bool powerOn_ = true;
+    int zoomAt_ = 0;            // zoom position at zoomSinceNs_: 0 wide ... 0x4000 tele
+    std::int64_t zoomSinceNs_ = 0;
+    int zoomSpeed_ = 0;         // signed, position units per second; 0 when not driving
+    int focus_ = 0x1000;
+    std::int16_t pan_ = 0;
+    std::int16_t tilt_ = 0;
+    // When each of the two command sockets is free again (its completion goes out).
+    std::array<std::int64_t, 2> socketFreeNs_{};
+};
+
+} // namespace monitor

@@ -1,0 +1,126 @@
+// brenlo-send: sends scripted steps on the line the dialog would use and judges the answers.
+
+#include "connect_sequence.h"
+#include "frame_output.h"
+#include "mscomm.h"
+#include "profile.h"
+#include "send_options.h"
+#include "send_run.h"
+#include "send_steps.h"
+#include "video_settings.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+int BadArguments(const std::string& why)
+{
+    std::fprintf(stderr, "brenlo-send: %s\ntry 'brenlo-send --help'\n", why.c_str());
+    return send::kBadArguments;
+}
+
+void PrintList(bool json)
+{
+    const auto list = send::ListSteps();
+    for (const send::ListedStep& s : list) {
+        std::string line;
+        if (json) {
+            line = "{\"step\":" + monitor::JsonString(s.name);
+            for (const auto& [label, step] : {std::pair{"VISCA", &s.visca}, {"PELCO-D", &s.pelcoD}, {"PELCO-P", &s.pelcoP}}) {
+                line += ",\"" + std::string(label) + "\":[";
+                for (std::size_t i = 0; i < step->frames.size(); ++i)
+                    line += (i ? "," : "") + monitor::JsonString(step->frames[i]);
+                line += "]";
+            }
+            line += "}\n";
+        } else {
+            std::string name = s.name;
+            name.resize(std::max<std::size_t>(name.size() + 2, 16), ' ');
+            if (s.visca.frames == s.pelcoD.frames && s.visca.frames == s.pelcoP.frames) {
+                line = name + "every    " + send::FramesText(s.visca) + "\n";
+            } else {
+                line = name + "VISCA    " + send::FramesText(s.visca) + "\n";
+                line += std::string(name.size(), ' ') + "PELCO-D  " + send::FramesText(s.pelcoD) + "\n";
+                line += std::string(name.size(), ' ') + "PELCO-P  " + send::FramesText(s.pelcoP) + "\n";
+            }
+        }
+        std::fputs(line.c_str(), stdout);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const auto options = send::ParseSendOptions(args, error);
+    if (!options)
+        return BadArguments(error);
+    if (options->help) {
+        std::fputs(send::SendUsage(), stdout);
+        return 0;
+    }
+    if (options->list) {
+        PrintList(options->json);
+        return 0;
+    }
+
+    const std::string settingsPath = options->settings.empty() ? kSettingsPath : options->settings;
+    VideoSettings settings;
+    LoadVideoSettings(settings, settingsPath);
+    if (!options->protocol.empty()) {
+        settings.selection = ProtocolFromText(Upper(options->protocol));
+        if (!(settings.selection.visca || settings.selection.pelcoD || settings.selection.pelcoP))
+            return BadArguments("--protocol needs VISCA, PELCO-D or PELCO-P, not '" + options->protocol + "'");
+    }
+    const auto steps = send::ReadSteps(options->steps, settings.selection, error);
+    if (!steps)
+        return BadArguments(error);
+    int port = settings.portNumber;
+    if (!options->port.empty()) {
+        port = PortNumberFromText(Upper(options->port));
+        if (port == 0)
+            return BadArguments("--port needs COM1 to COM12, not '" + options->port + "'");
+    }
+
+    QCoreApplication application(argc, argv);
+    CMSComm comm;
+    comm.SetSettingsFile(settingsPath);
+    // --device: a scratch settings file whose [ports] maps COM1 to the value, so that the
+    // value is read by the same mapping as a port's.
+    QTemporaryDir scratch;
+    if (!options->device.empty()) {
+        const std::string mapping = scratch.filePath(QStringLiteral("system.ini")).toStdString();
+        if (!scratch.isValid() || !WriteProfileValue(mapping, "ports", "COM1", options->device)) {
+            std::fprintf(stderr, "brenlo-send: cannot open %s: no scratch folder for its mapping\n", options->device.c_str());
+            return send::kLineFailed;
+        }
+        comm.SetSettingsFile(mapping);
+        port = 1;
+    }
+    comm.SetReceiveInput(true);
+    try {
+        if (!RunConnectSequence(comm, static_cast<short>(port), ConnectSettingsFor(settings.selection))) {
+            std::fprintf(stderr, "brenlo-send: cannot open %s\n", comm.GetOpenError().c_str());
+            return send::kLineFailed;
+        }
+    } catch (const SerialError& e) {
+        std::fprintf(stderr, "brenlo-send: cannot open the line: %s\n", e.what());
+        return send::kLineFailed;
+    }
+    return send::RunSteps(*steps, comm, {options->replyTimeoutMs, options->json}, stdout);
+}

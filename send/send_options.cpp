@@ -1,0 +1,124 @@
+#include "send_options.h"
+
+#include "command_line.h"
+
+#include <charconv>
+
+namespace send {
+
+namespace {
+
+constexpr int kMaxReplyTimeoutMs = 600'000;
+
+} // namespace
+
+std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args, std::string& error)
+{
+    cli::CommandLine line({
+        {{"h", "help"}},
+        {{"port"}, "a port name such as COM3"},
+        {{"device"}, "a device path or a line URL"},
+        {{"settings"}, "a settings file"},
+        {{"protocol"}, "VISCA, PELCO-D or PELCO-P"},
+        {{"reply-timeout"}, "a time in milliseconds"},
+        {{"json"}},
+        {{"list"}},
+    });
+    if (!line.Parse(args, error))
+        return std::nullopt;
+    SendOptions o;
+    if (line.IsSet("help")) {
+        o.help = true;
+        return o;
+    }
+    o.port = line.Value("port");
+    o.device = line.Value("device");
+    o.settings = line.Value("settings");
+    o.protocol = line.Value("protocol");
+    o.json = line.IsSet("json");
+    o.list = line.IsSet("list");
+    o.steps = line.Positional();
+    if (line.IsSet("reply-timeout")) {
+        const std::string v = line.Value("reply-timeout");
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.replyTimeoutMs);
+        if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || o.replyTimeoutMs < 0
+            || o.replyTimeoutMs > kMaxReplyTimeoutMs) {
+            error = "--reply-timeout needs a time in milliseconds (0 to 600000), not '" + v + "'";
+            return std::nullopt;
+        }
+    }
+    if (line.IsSet("port") && line.IsSet("device")) {
+        error = "give either --port COMn or --device PATH, not both";
+        return std::nullopt;
+    }
+    if (line.IsSet("device") && o.device.empty()) {
+        error = "--device needs a device path or a line URL";
+        return std::nullopt;
+    }
+    if (!o.list && o.steps.empty()) {
+        error = "give at least one step (brenlo-send --list shows them)";
+        return std::nullopt;
+    }
+    if (o.list && !o.steps.empty()) {
+        error = "--list takes no steps";
+        return std::nullopt;
+    }
+    return o;
+}
+
+const char* SendUsage() noexcept
+{
+    return R"(usage: brenlo-send [--port COMn | --device PATH-OR-URL] [--settings FILE]
+                   [--protocol VISCA|PELCO-D|PELCO-P] [--reply-timeout MS] [--json] STEP...
+       brenlo-send --list [--json]
+
+Sends the steps in order on the line the dialog would use, reads what comes back after each
+frame and judges it: one line per step with the time, the bytes sent, the answers decoded
+and the round trip.
+
+  --port COMn        the port to open, through the [ports] mapping of the settings file
+                     (default: the file's portcom, else COM3)
+  --device PATH      a device path (/dev/ttyUSB0, COM4) or any line URL the [ports] mapping
+                     accepts, instead of a port
+  --settings FILE    the settings file (default: system.ini in the working directory)
+  --protocol NAME    VISCA, PELCO-D or PELCO-P (default: the file's ytxy). The line runs at
+                     2400 baud for PELCO-D and 9600 otherwise, 8N1, as the dialog opens it
+  --reply-timeout MS how long to wait for an answer to be complete (default 1000)
+  --json             one JSON object per step instead of text
+  --list             print every step name with its bytes in each protocol
+  --help             this text
+
+Steps:
+  left right up down up-left up-right down-left down-right
+                     the pad button's press frame: the camera moves until stop
+  stop               the pad's release frame
+  zoom-minus zoom-plus zoom-stop
+                     the zoom buttons' press frames and their release frame
+  focus-minus focus-plus
+                     the focus buttons: move, 100 ms, stop (VISCA in every protocol)
+  manual-focus auto-focus origin reset cruise flip
+                     the lens and function buttons
+  camera-address     the VISCA address set broadcast (nothing in PELCO)
+  preset-set N  preset-call N  preset-clear N
+                     store, recall, clear preset N (1 to 9)
+  ir-aircon-on ir-aircon-off ir-power-1 ir-power-2
+                     make the infrared module send a command
+  ir-learn N         put the infrared module into learning for button N (1 to 4)
+  hex "81 01 06 04 FF"
+                     any frame, as hex byte pairs
+  wait MS            pause; answers that arrive meanwhile are shown
+
+Answers: a VISCA command is carried out when its completion comes (an ACK alone is not
+enough), an inquiry when its answer comes, the address set when the address reply comes; a
+Modbus write when its echo comes. PELCO cameras do not answer: no answer is expected. Bytes
+that are no answer are shown, and count for nothing.
+
+Exit status: 0 every step carried out (completion, echo, answer, or no answer expected);
+1 the line could not be opened or was lost, or cannot carry a step's frame (a Modbus frame
+on a VISCA-over-IP line); 2 bad arguments (nothing is sent); 3 the device answered with an
+error or an exception; 4 an answer was expected and none came in time.
+The steps stop at the first that fails.
+)";
+}
+
+} // namespace send

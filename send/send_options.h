@@ -1,0 +1,29 @@
+#pragma once
+// Command line of brenlo-send.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace send {
+
+struct SendOptions {
+    std::string port;          // --port COMn, as given
+    std::string device;        // --device PATH-OR-URL
+    std::string settings;      // --settings FILE; empty: system.ini in the working directory
+    std::string protocol;      // --protocol, as given; empty: the settings file's ytxy
+    int replyTimeoutMs = 1000; // --reply-timeout MS
+    bool json = false;         // --json
+    bool list = false;         // --list
+    bool help = false;         // --help
+    std::vector<std::string> steps; // everything that is no option, in order
+};
+
+// The options, or nothing with `error` set to a one-line reason. The steps themselves are
+// read later (ReadSteps), once the protocol is known.
+std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args, std::string& error);
+
+// The --help text.
+const char* SendUsage() noexcept;
+
+} // namespace send

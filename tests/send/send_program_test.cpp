@@ -1,0 +1,489 @@
+// brenlo-send as a program: against brenlo-monitor --virtual --answer, against a
+// pseudo-terminal the test answers on itself, and with bad arguments or lines.
+
+#include "send_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using send_test::DeviceLine;
+using send_test::Hex;
+using send_test::MonitorLine;
+using send_test::RunSend;
+using send_test::ScratchSettings;
+using send_test::SendProcess;
+using send_test::SendRun;
+using std::chrono::milliseconds;
+
+std::vector<std::string> Strings(const QJsonArray& a)
+{
+    std::vector<std::string> out;
+    for (const auto& v : a)
+        out.push_back(v.toString().toStdString());
+    return out;
+}
+
+std::vector<std::string> Kinds(const QJsonObject& step)
+{
+    std::vector<std::string> out;
+    for (const auto& a : step["answers"].toArray())
+        out.push_back(a.toObject()["kind"].toString().toStdString());
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every name sends the dialog's bytes
+
+struct NamedFrames {
+    std::vector<std::string> step;                // the step's arguments
+    std::vector<std::string> visca, pelcoD, pelcoP; // the frames it sends, typed from the tables
+};
+
+#define SAME(...) {__VA_ARGS__}, {__VA_ARGS__}, {__VA_ARGS__}
+const NamedFrames kNames[] = {
+    {{"left"}, {"81 01 06 01 18 17 01 03 FF"}, {"FF 01 00 04 FF 00 04"}, {"A0 01 00 04 10 00 AF 15"}},
+    {{"right"}, {"81 01 06 01 18 17 02 03 FF"}, {"FF 01 00 02 FF 00 02"}, {"A0 01 00 02 10 00 AF 13"}},
+    {{"up"}, {"81 01 06 01 18 17 03 01 FF"}, {"FF 01 00 08 00 FF 08"}, {"A0 01 00 08 00 30 AF 39"}},
+    {{"down"}, {"81 01 06 01 18 17 03 02 FF"}, {"FF 01 00 10 00 FF 10"}, {"A0 01 00 10 00 30 AF 21"}},
+    {{"up-left"}, {"81 01 06 01 18 17 01 01 FF"}, {"FF 01 00 40 00 00 41"}, {"A0 01 00 20 00 00 AF 21"}},
+    {{"up-right"}, {"81 01 06 01 18 17 02 01 FF"}, {"FF 01 00 40 00 00 41"}, {"A0 01 00 20 00 00 AF 21"}},
+    {{"down-left"}, {"81 01 06 01 18 17 01 02 FF"}, {"FF 01 00 40 00 00 41"}, {"A0 01 00 20 00 00 AF 21"}},
+    {{"down-right"}, {"81 01 06 01 18 17 02 02 FF"}, {"FF 01 00 40 00 00 41"}, {"A0 01 00 20 00 00 AF 21"}},
+    {{"stop"}, {"81 01 06 01 18 17 03 03 FF"}, {"FF 01 00 00 00 00 01"}, {"A0 01 00 00 00 00 AF 01"}},
+    {{"zoom-minus"}, {"81 01 04 07 02 FF"}, {"FF 01 00 40 00 00 41"}, {"A0 01 00 20 00 00 AF 21"}},
+    {{"zoom-plus"}, {"81 01 04 07 03 FF"}, {"FF 01 00 20 00 00 21"}, {"A0 01 00 40 00 00 AF 41"}},
+    {{"zoom-stop"}, {"81 01 04 07 00 FF"}, {"FF 01 00 00 00 00 01"}, {"A0 01 00 00 00 00 AF 01"}},
+    {{"focus-minus"}, SAME("81 01 04 08 02 FF", "81 01 04 08 00 FF")},
+    {{"focus-plus"}, SAME("81 01 04 08 03 FF", "81 01 04 08 00 FF")},
+    {{"manual-focus"}, {"81 01 04 38 02 FF"}, {"FF 01 00 40 00 00 41"}, {"A0 01 00 20 00 00 AF 21"}},
+    {{"auto-focus"}, {"81 01 04 38 03 FF"}, {"FF 01 00 40 00 00 41"}, {"A0 01 00 20 00 00 AF 21"}},
+    {{"origin"}, {"81 01 06 04 FF"}, {"FF 01 00 40 00 00 41"}, {"A0 01 00 20 00 00 AF 21"}},
+    {{"reset"}, {"81 01 06 05 FF"}, {"FF 01 00 40 00 00 41"}, {"A0 01 00 20 00 00 AF 21"}},
+    {{"cruise"}, {"81 01 06 04 FF"}, {"FF 01 00 40 00 00 41"}, {"A0 01 00 20 00 00 AF 21"}},
+    {{"flip"}, {"81 01 04 66 05 FF"}, {"FF 01 00 40 00 00 41"}, {"A0 01 00 20 00 00 AF 21"}},
+    {{"camera-address"}, {"88 30 01 FF"}, {}, {}},
+    {{"ir-aircon-on"}, SAME("01 06 00 01 00 02 59 CB")},
+    {{"ir-aircon-off"}, SAME("01 06 00 01 00 01 19 CA")},
+    {{"ir-power-1"}, SAME("01 06 00 01 00 03 98 0B")},
+    {{"ir-power-2"}, SAME("01 06 00 01 00 04 D9 C9")},
+    {{"ir-learn", "1"}, SAME("01 06 00 00 00 02 08 0B")},
+    {{"ir-learn", "2"}, SAME("01 06 00 00 00 01 48 0A")},
+    {{"ir-learn", "3"}, SAME("01 06 00 00 00 03 C9 CB")},
+    {{"ir-learn", "4"}, SAME("01 06 00 00 00 04 88 09")},
+    {{"preset-set", "1"}, SAME("81 01 04 3F 01 01 FF")},
+    {{"preset-set", "2"}, SAME("81 01 04 3F 01 02 FF")},
+    {{"preset-set", "3"}, SAME("81 01 04 3F 01 03 FF")},
+    {{"preset-set", "4"}, SAME("81 01 04 3F 01 04 FF")},
+    {{"preset-set", "5"}, SAME("81 01 04 3F 01 05 FF")},
+    {{"preset-set", "6"}, SAME("81 01 04 3F 01 06 FF")},
+    {{"preset-set", "7"}, SAME("81 01 04 3F 01 07 FF")},
+    {{"preset-set", "8"}, SAME("81 01 04 3F 01 08 FF")},
+    {{"preset-set", "9"}, SAME("81 01 04 3F 01 09 FF")},
+    {{"preset-call", "1"}, SAME("81 01 04 3F 02 01 FF")},
+    {{"preset-call", "2"}, SAME("81 01 04 3F 02 02 FF")},
+    {{"preset-call", "3"}, SAME("81 01 04 3F 02 03 FF")},
+    {{"preset-call", "4"}, SAME("81 01 04 3F 02 04 FF")},
+    {{"preset-call", "5"}, SAME("81 01 04 3F 02 05 FF")},
+    {{"preset-call", "6"}, SAME("81 01 04 3F 02 06 FF")},
+    {{"preset-call", "7"}, SAME("81 01 04 3F 02 07 FF")},
+    {{"preset-call", "8"}, SAME("81 01 04 3F 02 08 FF")},
+    {{"preset-call", "9"}, SAME("81 01 04 3F 02 09 FF")},
+    {{"preset-clear", "1"}, SAME("81 01 04 3F 00 01 FF")},
+    {{"preset-clear", "2"}, SAME("81 01 04 3F 00 02 FF")},
+    {{"preset-clear", "3"}, SAME("81 01 04 3F 00 03 FF")},
+    {{"preset-clear", "4"}, SAME("81 01 04 3F 00 04 FF")},
+    {{"preset-clear", "5"}, SAME("81 01 04 3F 00 05 FF")},
+    {{"preset-clear", "6"}, SAME("81 01 04 3F 00 06 FF")},
+    {{"preset-clear", "7"}, SAME("81 01 04 3F 00 07 FF")},
+    {{"preset-clear", "8"}, SAME("81 01 04 3F 00 08 FF")},
+    {{"preset-clear", "9"}, SAME("81 01 04 3F 00 09 FF")},
+};
+#undef SAME
+
+struct ProtocolCase {
+    const char* name;
+    std::vector<std::string> NamedFrames::*frames;
+};
+
+class EveryStep : public ::testing::TestWithParam<ProtocolCase> {};
+
+// The whole table as one script: the monitor receives each step's frames in order, and each
+// step is judged by what its frames are: VISCA and Modbus are answered, PELCO is not.
+TEST_P(EveryStep, SendsTheDialogsBytesAndIsJudged)
+{
+    const ProtocolCase& p = GetParam();
+    MonitorLine monitor({"--answer", "--answer-delay", "0"});
+    ScratchSettings settings("NOSELECT");
+    std::vector<std::string> args{"--device", monitor.Path(), "--settings", settings.Path(), "--protocol", p.name, "--json"};
+    std::vector<std::string> expected;
+    for (const NamedFrames& n : kNames) {
+        args.insert(args.end(), n.step.begin(), n.step.end());
+        const auto& frames = n.*p.frames;
+        expected.insert(expected.end(), frames.begin(), frames.end());
+    }
+    const SendRun run = RunSend(args);
+    EXPECT_EQ(run.status, 0) << run.error;
+    EXPECT_EQ(monitor.ToEnd().received, expected);
+
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), std::size(kNames));
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto& frames = kNames[i].*p.frames;
+        EXPECT_EQ(Strings(steps[i]["sent"].toArray()), frames) << i;
+        const bool pelco = frames.empty() || frames[0].rfind("FF", 0) == 0 || frames[0].rfind("A0", 0) == 0;
+        EXPECT_EQ(steps[i]["result"].toString(), pelco ? "no answer expected" : "carried out")
+            << steps[i]["step"].toString().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, EveryStep,
+                         ::testing::Values(ProtocolCase{"VISCA", &NamedFrames::visca},
+                                           ProtocolCase{"PELCO-D", &NamedFrames::pelcoD},
+                                           ProtocolCase{"PELCO-P", &NamedFrames::pelcoP}),
+                         [](const auto& info) { return std::string(info.param.name == std::string("VISCA") ? "Visca" : info.param.name == std::string("PELCO-D") ? "PelcoD" : "PelcoP"); });
+
+// ---------------------------------------------------------------------------------------------
+// Answers judged against the monitor
+
+struct Outcome {
+    const char* name;
+    std::vector<std::string> monitor;   // the monitor's options; no --answer: it stays silent
+    std::vector<std::string> args;      // brenlo-send's, after the line and --json
+    int status;
+    std::vector<std::string> results;   // one per step that ran
+    std::vector<std::string> firstKinds; // the kinds of answers to the first step
+};
+
+const Outcome kOutcomes[] = {
+    {"Completion", {"--answer"}, {"left"}, 0, {"carried out"}, {"ack", "completion"}},
+    {"AckAndCompletionInOneRead", {"--answer", "--answer-delay", "0"}, {"left", "stop"}, 0,
+     {"carried out", "carried out"}, {"ack", "completion"}},
+    {"ErrorStopsTheScript", {"--answer", "--answer-error", "41"}, {"left", "stop"}, 3, {"error"}, {"error"}},
+    {"InquiryAnswer", {"--answer"}, {"hex", "81 09 04 00 FF"}, 0, {"carried out"}, {"inquiry answer"}},
+    {"AddressReply", {"--answer"}, {"camera-address"}, 0, {"carried out"}, {"address"}},
+    {"InfraredEcho", {"--answer"}, {"ir-learn", "2"}, 0, {"carried out"}, {"echo"}},
+    {"TwoCommandsInOneFrame", {"--answer"}, {"hex", "81 01 06 04 FF 81 01 06 05 FF"}, 0, {"carried out"},
+     {"ack", "ack", "completion", "completion"}},
+    {"WaitShowsWhatArrives", {"--answer"}, {"left", "wait", "100", "stop"}, 0,
+     {"carried out", "waited", "carried out"}, {"ack", "completion"}},
+    {"SilenceIsATimeOut", {}, {"--reply-timeout", "200", "left", "stop"}, 4, {"no answer"}, {}},
+    {"PelcoExpectsNoAnswer", {}, {"--protocol", "PELCO-D", "left", "stop"}, 0,
+     {"no answer expected", "no answer expected"}, {}},
+};
+
+class Judged : public ::testing::TestWithParam<Outcome> {};
+
+TEST_P(Judged, ExitStatusAndResults)
+{
+    const Outcome& c = GetParam();
+    MonitorLine monitor(c.monitor);
+    ScratchSettings settings("VISCA");
+    std::vector<std::string> args{"--device", monitor.Path(), "--settings", settings.Path(), "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const SendRun run = RunSend(args);
+    EXPECT_EQ(run.status, c.status) << run.error;
+    const auto steps = run.Json();
+    std::vector<std::string> results;
+    for (const auto& s : steps)
+        results.push_back(s["result"].toString().toStdString());
+    EXPECT_EQ(results, c.results);
+    if (!steps.empty()) {
+        EXPECT_EQ(Kinds(steps[0]), c.firstKinds);
+    }
+    monitor.ToEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Judged, ::testing::ValuesIn(kOutcomes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The text form: one line per step with the bytes, the answers decoded and the result.
+TEST(SendText, OneLinePerStep)
+{
+    MonitorLine monitor({"--answer", "--answer-error", "02"});
+    ScratchSettings settings("VISCA");
+    const SendRun run = RunSend({"--device", monitor.Path(), "--settings", settings.Path(), "origin"});
+    EXPECT_EQ(run.status, 3);
+    ASSERT_EQ(run.lines.size(), 1u);
+    const std::string& line = run.lines[0];
+    EXPECT_NE(line.find(" s  origin            81 01 06 04 FF              90 60 02 FF "), std::string::npos) << line;
+    EXPECT_NE(line.find("[ERROR in "), std::string::npos) << line;
+    monitor.ToEnd();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Answers as a real line delivers them: in pieces, several in one read, with noise
+
+TEST(SendPieces, AnswersSplitOverReadsAndTwoInOneRead)
+{
+    DeviceLine camera;
+    ScratchSettings settings("VISCA");
+    SendProcess send({"--device", camera.Slave(), "--settings", settings.Path(), "--json", "hex",
+                      "81 01 06 04 FF 81 01 06 05 FF", "left"});
+    EXPECT_EQ(camera.Read(10), Hex("81 01 06 04 FF 81 01 06 05 FF"));
+    // Noise, then both ACKs cut in three pieces, then both completions in one write.
+    for (const char* piece : {"13 37 90", "41 FF 90", "42"}) {
+        ASSERT_TRUE(camera.Write(piece));
+        std::this_thread::sleep_for(milliseconds(40));
+    }
+    ASSERT_TRUE(camera.Write("FF 90 51 FF 90 52 FF"));
+    EXPECT_EQ(camera.Read(9), Hex("81 01 06 01 18 17 01 03 FF"));
+    ASSERT_TRUE(camera.Write("90 41 FF 90 51 FF"));
+
+    const SendRun run = send.Finish();
+    EXPECT_EQ(run.status, 0) << run.error;
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(Kinds(steps[0]), (std::vector<std::string>{"not an answer", "ack", "ack", "completion", "completion"}));
+    EXPECT_EQ(steps[0]["answers"][0]["bytes"].toString(), "13 37");
+    EXPECT_EQ(steps[0]["result"].toString(), "carried out");
+    EXPECT_EQ(Kinds(steps[1]), (std::vector<std::string>{"ack", "completion"}));
+    EXPECT_EQ(steps[1]["result"].toString(), "carried out");
+}
+
+// An answer that stops half-way is no answer: it is shown as it came, and the step times out.
+TEST(SendPieces, CutOffAnswerIsATimeOut)
+{
+    DeviceLine camera;
+    ScratchSettings settings("VISCA");
+    SendProcess send({"--device", camera.Slave(), "--settings", settings.Path(), "--json", "--reply-timeout", "300", "origin"});
+    EXPECT_EQ(camera.Read(5), Hex("81 01 06 04 FF"));
+    ASSERT_TRUE(camera.Write("90 41 FF 90 51"));
+    const SendRun run = send.Finish();
+    EXPECT_EQ(run.status, 4);
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0]["result"].toString(), "no answer");
+    EXPECT_EQ(Kinds(steps[0]), (std::vector<std::string>{"ack", "not an answer"}));
+}
+
+// The device goes away in the middle of a script.
+TEST(SendLine, LostLineEndsWithStatusOne)
+{
+    auto camera = std::make_unique<DeviceLine>();
+    ScratchSettings settings("VISCA");
+    SendProcess send({"--device", camera->Slave(), "--settings", settings.Path(), "origin", "wait", "3000", "reset"});
+    EXPECT_EQ(camera->Read(5), Hex("81 01 06 04 FF"));
+    ASSERT_TRUE(camera->Write("90 41 FF 90 51 FF"));
+    std::this_thread::sleep_for(milliseconds(200));
+    camera.reset();
+    const SendRun run = send.Finish(milliseconds(5000));
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_NE(run.lines[1].find("[LINE LOST: "), std::string::npos) << run.lines[1];
+    EXPECT_NE(run.error.find("brenlo-send: the line was lost: "), std::string::npos) << run.error;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bad arguments and lines that do not open: a clear message, and nothing on the line
+
+TEST(SendArguments, BadArgumentsSendNothing)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } kBad[] = {
+        {{"left", "stop", "fly"}, "brenlo-send: unknown step 'fly' (brenlo-send --list shows every step)"},
+        {{"preset-call", "0"}, "brenlo-send: preset-call needs a preset number 1 to 9, not '0'"},
+        {{"preset-set", "10"}, "brenlo-send: preset-set needs a preset number 1 to 9, not '10'"},
+        {{"preset-set", "3x"}, "brenlo-send: preset-set needs a preset number 1 to 9, not '3x'"},
+        {{"left", "preset-clear"}, "brenlo-send: preset-clear needs a preset number 1 to 9"},
+        {{"ir-learn", "5"}, "brenlo-send: ir-learn needs a learning button 1 to 4, not '5'"},
+        {{"hex", ""}, "brenlo-send: hex needs whole byte pairs such as \"81 01 06 04 FF\", not ''"},
+        {{"hex", "81 0G FF"}, "brenlo-send: hex needs whole byte pairs such as \"81 01 06 04 FF\", not '81 0G FF'"},
+        {{"hex", "81 0"}, "brenlo-send: hex needs whole byte pairs"},
+        {{"left", "hex"}, "brenlo-send: hex needs a command text"},
+        {{"wait"}, "brenlo-send: wait needs a time in milliseconds (0 to 3600000)"},
+        {{"wait", "1.5"}, "brenlo-send: wait needs a time in milliseconds (0 to 3600000), not '1.5'"},
+        {{"wait", "-5"}, "brenlo-send: unknown argument '-5'"},
+        {{"left", "--reply-timeout"}, "brenlo-send: --reply-timeout needs a time in milliseconds"},
+        {{"--reply-timeout", "soon", "left"}, "brenlo-send: --reply-timeout needs a time in milliseconds (0 to 600000), not 'soon'"},
+        {{"--fast", "left"}, "brenlo-send: unknown argument '--fast'"},
+        {{"--json=yes", "left"}, "brenlo-send: --json takes no value"},
+        {{"--protocol", "PELCO-X", "left"}, "brenlo-send: --protocol needs VISCA, PELCO-D or PELCO-P, not 'PELCO-X'"},
+        {{"--port", "COM13", "left"}, "brenlo-send: --port needs COM1 to COM12, not 'COM13'"},
+        {{"--port", "COM1", "--device", "/dev/null", "left"}, "brenlo-send: give either --port COMn or --device PATH, not both"},
+        {{}, "brenlo-send: give at least one step (brenlo-send --list shows them)"},
+        {{"--list", "left"}, "brenlo-send: --list takes no steps"},
+    };
+    DeviceLine line;
+    ScratchSettings settings("VISCA");
+    settings.MapPort("COM1", line.Slave());
+    for (const auto& c : kBad) {
+        std::vector<std::string> args{"--settings", settings.Path(), "--port", "COM1"};
+        if (std::find(c.args.begin(), c.args.end(), "--port") != c.args.end())
+            args.resize(2);
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const SendRun run = RunSend(args);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_NE(run.error.find(c.message), std::string::npos) << run.error;
+        EXPECT_TRUE(run.lines.empty()) << c.message;
+    }
+    EXPECT_TRUE(line.Read(SIZE_MAX, milliseconds(100)).empty());
+
+    // A pad step needs a protocol: none in the file, none given.
+    ScratchSettings none("NOSELECT");
+    none.MapPort("COM1", line.Slave());
+    const SendRun run = RunSend({"--settings", none.Path(), "--port", "COM1", "ir-power-1", "left"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.error.find("brenlo-send: left needs a protocol: give --protocol VISCA, PELCO-D or PELCO-P"), std::string::npos)
+        << run.error;
+    EXPECT_TRUE(line.Read(SIZE_MAX, milliseconds(100)).empty());
+}
+
+TEST(SendArguments, LinesThatDoNotOpen)
+{
+    ScratchSettings settings("VISCA");
+    settings.MapPort("COM2", "/nonexistent/ttyBRENLO2");
+    settings.MapPort("COM4", "ftp://127.0.0.1:21");
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } kCases[] = {
+        {{"--device", "/nonexistent/ttyBRENLO"}, "brenlo-send: cannot open /nonexistent/ttyBRENLO: no such device"},
+        {{"--port", "COM2"}, "brenlo-send: cannot open /nonexistent/ttyBRENLO2: no such device"},
+        {{"--port", "COM4"}, "brenlo-send: cannot open ftp://127.0.0.1:21"},
+    };
+    for (const auto& c : kCases) {
+        std::vector<std::string> args{"--settings", settings.Path()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("origin");
+        const SendRun run = RunSend(args);
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_NE(run.error.find(c.message), std::string::npos) << run.error;
+        EXPECT_TRUE(run.lines.empty());
+    }
+}
+
+// A line another brenlo-send holds is busy, as in the dialog's status tool-tip.
+TEST(SendArguments, BusyLine)
+{
+    DeviceLine line;
+    ScratchSettings settings("PELCO-D");
+    SendProcess holder({"--device", line.Slave(), "--settings", settings.Path(), "left", "wait", "5000"});
+    EXPECT_EQ(line.Read(7), Hex("FF 01 00 04 FF 00 04"));  // the holder has the line open
+    const SendRun run = RunSend({"--device", line.Slave(), "--settings", settings.Path(), "stop"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.error.find("brenlo-send: cannot open " + line.Slave() + ": busy"), std::string::npos) << run.error;
+    EXPECT_TRUE(line.Read(SIZE_MAX, milliseconds(100)).empty());
+    holder.Signal(SIGTERM);
+}
+
+TEST(SendList, EveryNameWithItsBytesPerProtocolAndHelp)
+{
+    const SendRun json = RunSend({"--list", "--json"});
+    EXPECT_EQ(json.status, 0);
+    const auto names = json.Json();
+    EXPECT_EQ(names.size(), std::size(kNames));
+    for (const QJsonObject& n : names) {
+        if (n["step"] == "camera-address") {
+            EXPECT_EQ(Strings(n["VISCA"].toArray()), (std::vector<std::string>{"88 30 01 FF"}));
+            EXPECT_TRUE(n["PELCO-D"].toArray().isEmpty());
+        }
+        if (n["step"] == "focus-plus") {
+            EXPECT_EQ(Strings(n["PELCO-P"].toArray()), (std::vector<std::string>{"81 01 04 08 03 FF", "81 01 04 08 00 FF"}));
+        }
+    }
+    const SendRun text = RunSend({"--list"});
+    EXPECT_EQ(text.status, 0);
+    ASSERT_GE(text.lines.size(), 3u);
+    EXPECT_EQ(text.lines[0], "left            VISCA    81 01 06 01 18 17 01 03 FF");
+    EXPECT_EQ(text.lines[1], "                PELCO-D  FF 01 00 04 FF 00 04");
+    EXPECT_EQ(text.lines[2], "                PELCO-P  A0 01 00 04 10 00 AF 15");
+
+    const SendRun help = RunSend({"--help"});
+    EXPECT_EQ(help.status, 0);
+    ASSERT_FALSE(help.lines.empty());
+    EXPECT_EQ(help.lines[0].rfind("usage: brenlo-send [--port COMn | --device PATH-OR-URL]", 0), 0u) << help.lines[0];
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// VISCA over IP: the test is the camera on a loopback UDP socket, and answers in reply
+// datagrams (payload type 01 11, the command's sequence number).
+
+class ViscaIpCamera {
+public:
+    ViscaIpCamera() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size), 0);
+        port_ = ntohs(a.sin_port);
+    }
+    ~ViscaIpCamera() { close(fd_); }
+    ViscaIpCamera(const ViscaIpCamera&) = delete;
+    ViscaIpCamera& operator=(const ViscaIpCamera&) = delete;
+
+    std::string Url() const { return "visca-ip://127.0.0.1:" + std::to_string(port_); }
+
+    // The next datagram, header included; empty after 3 s without one.
+    std::vector<std::uint8_t> Receive()
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 3000) <= 0)
+            return {};
+        std::uint8_t buf[64];
+        socklen_t size = sizeof peer_;
+        const ssize_t n = recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&peer_), &size);
+        return n > 0 ? std::vector<std::uint8_t>(buf, buf + n) : std::vector<std::uint8_t>{};
+    }
+
+    // Sends `hex` (header and payload) to whoever sent the last datagram.
+    void Reply(const std::string& hex)
+    {
+        const auto bytes = Hex(hex);
+        EXPECT_EQ(sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&peer_), sizeof peer_),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+    sockaddr_in peer_{};
+};
+
+TEST(SendViscaIp, AnswersArriveAsReplyDatagrams)
+{
+    ViscaIpCamera camera;
+    ScratchSettings settings("VISCA");
+    SendProcess send({"--device", camera.Url(), "--settings", settings.Path(), "--json", "left", "hex", "81 09 04 00 FF",
+                      "ir-aircon-on"});
+    EXPECT_EQ(camera.Receive(), Hex("02 00 00 01 00 00 00 00 01"));  // RESET
+    camera.Reply("02 01 00 01 00 00 00 00 01");
+    EXPECT_EQ(camera.Receive(), Hex("01 00 00 09 00 00 00 00 81 01 06 01 18 17 01 03 FF"));
+    camera.Reply("01 11 00 03 00 00 00 00 90 41 FF");
+    camera.Reply("01 11 00 03 00 00 00 00 90 51 FF");
+    EXPECT_EQ(camera.Receive(), Hex("01 10 00 05 00 00 00 01 81 09 04 00 FF"));
+    camera.Reply("01 11 00 04 00 00 00 01 90 50 02 FF");
+
+    // The infrared module's Modbus frame is no VISCA message: refused, nothing sent.
+    const SendRun run = send.Finish();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.error.find("brenlo-send: ir-aircon-on: Cannot send to " + camera.Url() + ": this line carries VISCA messages only"),
+              std::string::npos) << run.error;
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(Kinds(steps[0]), (std::vector<std::string>{"ack", "completion"}));
+    EXPECT_EQ(steps[0]["result"].toString(), "carried out");
+    EXPECT_EQ(steps[1]["answers"][0]["meaning"].toString(), "power: on");
+    EXPECT_EQ(steps[1]["result"].toString(), "carried out");
+    EXPECT_EQ(steps[2]["result"].toString(), "not sent");
+}
