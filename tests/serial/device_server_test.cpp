@@ -164,7 +164,8 @@ TEST_F(DeviceServerLink, ServerWithoutComPortOptionFailsTheOpen)
 }
 
 // The serial end is taken by another client: ser2net says so and closes, and the open
-// fails with its words.
+// fails with its words. (When ser2net closes before reading what we sent, the system resets
+// the connection and its words may be lost on the way; the reason stays.)
 TEST_F(DeviceServerLink, BusyServerFailsTheOpenWithItsOwnWords)
 {
     MapPort(3, m_server.Url("tcp"));
@@ -178,8 +179,9 @@ TEST_F(DeviceServerLink, BusyServerFailsTheOpenWithItsOwnWords)
     Connect(m_comm);
     EXPECT_FALSE(m_comm.GetPortOpen());
     EXPECT_EQ(m_comm.GetOpenProblem().fault, SerialFault::CannotOpen);
-    EXPECT_EQ(m_comm.GetOpenError(), m_server.Url("rfc2217")
-                                         + ": cannot be opened (the far end closed the connection: \"Port's device already in use\")");
+    const std::string said = m_comm.GetOpenError();
+    const std::string reason = m_server.Url("rfc2217") + ": cannot be opened (the far end closed the connection";
+    EXPECT_TRUE(said == reason + ")" || said == reason + ": \"Port's device already in use\")") << said;
 }
 
 } // namespace
