@@ -10,19 +10,18 @@
 #include "brenlo.h"
 #include "brenloDlg.h"
 #include "control_ids.h"
+#include "files.h"
+#include "pty_line.h"
+#include "test_application.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -44,35 +43,19 @@ int main(int argc, char** argv)
 {
     const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int warmUp = 200;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    CBrenloApp::EnableClassicLook();
+    const auto application = MakeTestApplication(argc, argv, {.look = &CBrenloApp::EnableClassicLook});
 
-    int master = -1, slave = -1;
-    char name[128] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
-        return 1;
+    // The master end is drained by a thread of this program, which only counts what arrives.
+    PtyLine line;
     std::atomic<bool> stop{false};
     std::atomic<long> received{0};
     std::thread drain([&] {
-        char buffer[4096];
-        while (!stop) {
-            pollfd fd{master, POLLIN, 0};
-            if (poll(&fd, 1, 10) > 0 && (fd.revents & POLLIN)) {
-                const ssize_t n = read(master, buffer, sizeof buffer);
-                if (n > 0)
-                    received += n;
-            }
-        }
+        while (!stop)
+            received += static_cast<long>(line.Read(SIZE_MAX, std::chrono::milliseconds(10)).size());
     });
 
-    QTemporaryDir folder;
-    QDir::setCurrent(folder.path());
-    {
-        QFile ini(QStringLiteral("system.ini"));
-        ini.open(QIODevice::WriteOnly);
-        ini.write(QByteArray("[videoparam]\nytxy=VISCA\n[ports]\nCOM3=") + name + "\n");
-    }
+    ScratchWorkingDir folder;
+    WriteText("system.ini", "[videoparam]\nytxy=VISCA\n[ports]\nCOM3=" + line.SlavePath() + "\n");
 
     int errors = 0;
     long growthKiB = 0;
@@ -114,7 +97,5 @@ int main(int argc, char** argv)
     std::printf("cycles: %d, growth after warm-up: %+ld KiB (limit 1024), bytes at the line: %ld of %ld, "
                 "errors: %d\n",
                 cycles, growthKiB, received.load(), expected, errors);
-    close(master);
-    close(slave);
     return growthKiB <= 1024 && errors == 0 && received == expected ? 0 : 1;
 }

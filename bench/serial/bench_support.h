@@ -3,39 +3,31 @@
 // figures they report as counters (percentiles of per-call times, the spread of the click
 // pair's spacing around its 100 ms).
 
+#include "files.h"
 #include "mscomm.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 // A CMSComm whose port 3 leads to `line` (a device or a URL) through a settings file of its
 // own, opened with the dialog's 9600 8N1.
 struct BenchLine {
-    std::filesystem::path ini;
+    ScratchDir dir;
     CMSComm comm;
 
     explicit BenchLine(const std::string& line)
     {
-        ini = std::filesystem::temp_directory_path() / ("serial_bench_" + std::to_string(::getpid()) + ".ini");
-        std::ofstream(ini) << "[ports]\nCOM3=" << line << "\n";
-        comm.SetSettingsFile(ini.string());
+        WriteText(dir.file("system.ini"), "[ports]\nCOM3=" + line + "\n");
+        comm.SetSettingsFile(dir.file("system.ini"));
         comm.SetCommPort(3);
         comm.SetSettings("9600,n,8,1");
         comm.SetPortOpen(true);
     }
-    ~BenchLine()
-    {
-        comm.SetPortOpen(false);
-        std::filesystem::remove(ini);
-    }
+    ~BenchLine() { comm.SetPortOpen(false); }
 };
 
 inline double Percentile(std::vector<double> v, double p)

@@ -9,11 +9,10 @@
 #include "bench_support.h"
 #include "loopback.h"
 #include "mscomm.h"
-#include "pty_pair.h"
+#include "pty_line.h"
 #include "send_command.h"
 #include "ser2net_process.h"
-
-#include <QCoreApplication>
+#include "test_application.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,8 +94,8 @@ void ReportRatio(benchmark::State& state, const std::vector<double>& plainUs, co
 // same ser2net, leading to a second pseudo-terminal. The two take turns.
 void BM_Ser2netSendVsSocketWrite(benchmark::State& state)
 {
-    PtyPair lineA, lineB;
-    Ser2net server({{"tcp", lineA.device()}, {"tcp", lineB.device()}});
+    PtyLine lineA, lineB;
+    Ser2net server({{"tcp", lineA.SlavePath()}, {"tcp", lineB.SlavePath()}});
     if (!server.Start()) {
         state.SkipWithError("ser2net did not start");
         return;
@@ -183,13 +182,13 @@ void BM_PairSpacing(benchmark::State& state)
 {
     constexpr int kPairs = 50;
     const auto kind = static_cast<LineKindArg>(state.range(0));
-    PtyPair pty;
+    PtyLine pty;
     std::unique_ptr<Ser2net> server;
     Camera camera;
     std::string url;
     std::thread answer;
     if (kind == kTcp || kind == kRfc2217) {
-        server = std::make_unique<Ser2net>(pty.device());
+        server = std::make_unique<Ser2net>(pty.SlavePath());
         if (!server->Start()) {
             state.SkipWithError("ser2net did not start");
             return;
@@ -246,7 +245,8 @@ BENCHMARK(BM_PairSpacing)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv); // Qt I/O objects want one; its event loop never runs
+    // Qt's I/O objects want an application object; its event loop never runs.
+    const auto app = MakeTestApplication(argc, argv, {.widgets = false});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -8,10 +8,9 @@
 
 #include "bench_support.h"
 #include "mscomm.h"
-#include "pty_pair.h"
+#include "pty_line.h"
 #include "send_command.h"
-
-#include <QCoreApplication>
+#include "test_application.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,8 +34,8 @@ constexpr std::uint8_t kViscaStopBytes[] = {0x81, 0x01, 0x06, 0x01, 0x18, 0x17, 
 
 // A CMSComm connected to a fresh pseudo-terminal.
 struct Link {
-    PtyPair pty;
-    BenchLine line{pty.device()};
+    PtyLine pty;
+    BenchLine line{pty.SlavePath()};
     CMSComm& comm = line.comm;
 };
 
@@ -49,8 +48,8 @@ void BM_SendHexCommandVsRawWrite(benchmark::State& state)
         state.SkipWithError(link.comm.GetOpenError().c_str());
         return;
     }
-    PtyPair rawPty;
-    const int fd = ::open(rawPty.device().c_str(), O_WRONLY | O_NOCTTY);
+    PtyLine rawPty;
+    const int fd = ::open(rawPty.SlavePath().c_str(), O_WRONLY | O_NOCTTY);
     termios t{};
     ::tcgetattr(fd, &t);
     ::cfmakeraw(&t);
@@ -114,7 +113,8 @@ BENCHMARK(BM_PairSpacing)->Iterations(1)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv); // Qt I/O objects want one; its event loop never runs
+    // Qt's I/O objects want an application object; its event loop never runs.
+    const auto app = MakeTestApplication(argc, argv, {.widgets = false});
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "shade_styles.h"
+#include "test_application.h"
 #include "xShadeButton.h"
 
 namespace {
@@ -73,9 +74,7 @@ BENCHMARK(BM_QPushButtonRender_Text120x40);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    const auto app = MakeTestApplication(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

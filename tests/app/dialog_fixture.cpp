@@ -1,12 +1,12 @@
 #include "dialog_fixture.h"
 
+#include "application_environment.h"
 #include "brenlo.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
-#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -15,38 +15,20 @@
 
 namespace {
 
-// Ends the application after the last test. Left alive, the font set-up it made would be
-// reported as leaked: the system's font configuration is freed only by its teardown.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { delete QApplication::instance(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const kApplicationEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+[[maybe_unused]] ::testing::Environment* const kApplication =
+    AddTestApplication("app_tests", {.look = &CBrenloApp::EnableClassicLook});
 
 }  // namespace
 
-void EnsureApplication()
+std::unique_ptr<PtyLine> DialogTest::NewLine()
 {
-    // One for the whole program, made by the first test that needs it.
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        new QApplication(argc, argv);
-        CBrenloApp::EnableClassicLook();
-    }
+    return std::make_unique<PtyLine>(PtyLine::Options{.readInBackground = true});
 }
 
 void DialogTest::SetUp()
 {
-    EnsureApplication();
-    m_folder = std::make_unique<QTemporaryDir>();
-    ASSERT_TRUE(m_folder->isValid());
-    m_previousFolder = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(m_folder->path()));
-    m_line = std::make_unique<PtyLine>();
+    m_folder = std::make_unique<ScratchWorkingDir>();
+    m_line = NewLine();
     ASSERT_TRUE(m_line->IsOpen());
 }
 
@@ -54,27 +36,21 @@ void DialogTest::TearDown()
 {
     m_dialog.reset();
     m_line.reset();
-    QDir::setCurrent(m_previousFolder);
     m_folder.reset();
 }
 
 void DialogTest::WriteSettings(const std::string& videoparam, int port)
 {
-    QFile file(QStringLiteral("system.ini"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     std::string text;
     if (!videoparam.empty())
         text += "[videoparam]\n" + videoparam + "\n";
     text += "[ports]\nCOM" + std::to_string(port) + "=" + m_line->SlavePath() + "\n";
-    file.write(text.data(), static_cast<qint64>(text.size()));
+    ASSERT_TRUE(WriteText("system.ini", text));
 }
 
 std::string DialogTest::SettingsText() const
 {
-    QFile file(QStringLiteral("system.ini"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll().toStdString();
+    return ReadText("system.ini");
 }
 
 void DialogTest::StartDialog(bool messageBoxes)

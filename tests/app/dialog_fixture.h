@@ -4,12 +4,11 @@
 
 #include "brenloDlg.h"
 #include "control_ids.h"
+#include "files.h"
 #include "pty_line.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,13 +20,14 @@
 class QComboBox;
 class QLineEdit;
 
-// The one application object of a test program.
-void EnsureApplication();
-
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // A line for the dialog's port, read in the background so that arrival times hold while
+    // the dialog sends from the test's thread.
+    static std::unique_ptr<PtyLine> NewLine();
 
     // Writes system.ini in the working folder: the [videoparam] lines given, then [ports]
     // with COM3 (or `port`) mapped to the pseudo-terminal.
@@ -72,8 +72,7 @@ protected:
     // Waits for as many bytes as `expected` ("81 01 FF") holds and returns what arrived.
     std::string Receive(const std::string& expected) { return m_line->Take((expected.size() + 1) / 3); }
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    QString m_previousFolder;
+    std::unique_ptr<ScratchWorkingDir> m_folder;
     std::unique_ptr<PtyLine> m_line;
     std::unique_ptr<CBrenloDlg> m_dialog;
     QStringList m_errors;  // what the dialog reported instead of a message box

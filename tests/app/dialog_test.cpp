@@ -518,7 +518,7 @@ TEST_F(DialogTest, PulledAdapterIsReportedAndTheDialogRecovers)
     EXPECT_TRUE(m_dialog->isVisible());
 
     // A new adapter, mapped in its place: disconnect and connect work again.
-    m_line = std::make_unique<PtyLine>();
+    m_line = NewLine();
     WriteSettings("ytxy=VISCA");
     Click(Ctl::Disconnect);
     EXPECT_EQ(Status(), kDisconnected);

@@ -174,7 +174,7 @@ TEST_F(DialogTest, FailedSendIsShownInChineseAndNamedByTheStatusToolTipUntilTheN
     // The release fails the same way; the tool-tip stays through the disconnect.
     Release(Ctl::UpLeft);
     ASSERT_TRUE(WaitForMessageBox().has_value());
-    m_line = std::make_unique<PtyLine>();
+    m_line = NewLine();
     WriteSettings("ytxy=VISCA");
     Click(Ctl::Disconnect);
     EXPECT_EQ(Status(), kDisconnected);

@@ -3,8 +3,8 @@
 
 #include "monitor_process.h"
 
+#include "files.h"
 #include "hex_command.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
 

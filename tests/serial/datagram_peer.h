@@ -3,8 +3,8 @@
 // thread of the test, which records every datagram with its arrival time and answers as a
 // camera would when asked to.
 
+#include "hex_bytes.h"
 #include "loopback.h"
-#include "pty_pair.h"
 
 #include <atomic>
 #include <chrono>

@@ -36,7 +36,7 @@ protected:
         }
     }
 
-    Ser2net m_server{m_pty->device()};
+    Ser2net m_server{m_pty->SlavePath()};
 };
 
 class DeviceServerScheme : public DeviceServerLink, public ::testing::WithParamInterface<const char*> {};

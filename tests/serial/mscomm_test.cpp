@@ -1,5 +1,6 @@
 #include "line_settings.h"
 #include "mscomm.h"
+#include "processes.h"
 #include "serial_error.h"
 #include "serial_link_fixture.h"
 
@@ -119,13 +120,13 @@ TEST_F(SerialLink, OpenIsExclusive)
 {
     Connect(m_comm);
     ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
-    EXPECT_EQ(m_comm.GetDevice(), m_pty->device());
+    EXPECT_EQ(m_comm.GetDevice(), m_pty->SlavePath());
     EXPECT_EQ(m_comm.GetOpenError(), "");
 
     CMSComm other;
     ASSERT_NO_THROW(Connect(other));
     EXPECT_FALSE(other.GetPortOpen());
-    EXPECT_EQ(other.GetOpenError(), m_pty->device() + ": busy: in use by another program");
+    EXPECT_EQ(other.GetOpenError(), m_pty->SlavePath() + ": busy: in use by another program");
 
     // Another program gets the same answer, and a program that opens the device file
     // directly, without any lock file, is refused by the device itself.
@@ -135,9 +136,9 @@ TEST_F(SerialLink, OpenIsExclusive)
         return comm.GetPortOpen() ? 1 : comm.GetOpenError() == other.GetOpenError() ? 0 : 2;
     }, false);
     EXPECT_EQ(viaLayer, 0) << "1: opened, 2: other reason";
-    ASSERT_EQ(::chmod(m_pty->device().c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(m_pty->SlavePath().c_str(), 0666), 0);
     const int direct = RunUnprivileged([&] {
-        const int fd = ::open(m_pty->device().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+        const int fd = ::open(m_pty->SlavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
         return fd < 0 && errno == EBUSY ? 0 : 1;
     });
     EXPECT_EQ(direct, 0) << "a direct open of the held device succeeded";
@@ -163,19 +164,19 @@ TEST_F(SerialLink, MissingDeviceFailsQuietlyAndRetryUsesEditedMapping)
     EXPECT_EQ(m_comm.GetOpenError(), missing + ": no such device");
     EXPECT_THROW(m_comm.SetOutput({0x01}), SerialError);
 
-    MapPort(3, m_pty->device());
+    MapPort(3, m_pty->SlavePath());
     Connect(m_comm);
     EXPECT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
     EXPECT_EQ(m_comm.GetOpenError(), "");
-    EXPECT_EQ(m_comm.GetDevice(), m_pty->device());
+    EXPECT_EQ(m_comm.GetDevice(), m_pty->SlavePath());
 }
 
 // Run by an operator without rights to the device (a user outside the dialout group).
 TEST_F(SerialLink, PermissionDeniedFailsQuietlyWithHint)
 {
-    ASSERT_EQ(::chmod(m_pty->device().c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(m_pty->SlavePath().c_str(), 0600), 0);
     ASSERT_EQ(::chmod(m_dir.path().c_str(), 0755), 0);
-    const std::string expected = m_pty->device() + ": permission denied (add your user to the dialout group)";
+    const std::string expected = m_pty->SlavePath() + ": permission denied (add your user to the dialout group)";
     const int result = RunUnprivileged([&] {
         try {
             CMSComm comm;
@@ -232,12 +233,12 @@ TEST_F(SerialLink, PulledAdapterRaisesThenCloseAndReopenWork)
     m_comm.SetOutput({0x81, 0x01, 0x04, 0x07, 0x02, 0xFF});
     EXPECT_EQ(m_pty->Read(6), (Bytes{0x81, 0x01, 0x04, 0x07, 0x02, 0xFF}));
 
-    m_pty->CloseMaster();
+    m_pty->Pull();
     try {
         m_comm.SetOutput({0x81, 0x01, 0x04, 0x07, 0x03, 0xFF});
         ADD_FAILURE() << "a write to a vanished device was accepted";
     } catch (const SerialError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Writing to " + m_pty->device()
+        EXPECT_EQ(std::string(e.what()).rfind("Writing to " + m_pty->SlavePath()
                                                   + " failed: the device was removed or is not responding", 0),
                   0u)
             << e.what();
@@ -248,8 +249,8 @@ TEST_F(SerialLink, PulledAdapterRaisesThenCloseAndReopenWork)
     EXPECT_NO_THROW(m_comm.SetOutBufferCount(0));
     EXPECT_FALSE(m_comm.GetPortOpen());
 
-    m_pty = std::make_unique<PtyPair>();
-    MapPort(3, m_pty->device());
+    m_pty = std::make_unique<PtyLine>();
+    MapPort(3, m_pty->SlavePath());
     Connect(m_comm);
     ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
     m_comm.SetOutput({0x88, 0x30, 0x01, 0xFF});
@@ -332,13 +333,13 @@ TEST_F(SerialLink, InputIsDiscardedUnlessKeptAndALostLineRaises)
     m_comm.SetReceiveInput(true);
     Connect(m_comm);
     ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
-    m_pty->CloseMaster();
+    m_pty->Pull();
     try {
         m_comm.TakeInput(1000);
         ADD_FAILURE() << "a vanished device gave no error";
     } catch (const SerialError& e) {
         EXPECT_EQ(e.Problem().fault, SerialFault::DeviceRemoved) << e.what();
-        EXPECT_EQ(e.Problem().line, m_pty->device());
+        EXPECT_EQ(e.Problem().line, m_pty->SlavePath());
     }
 }
 

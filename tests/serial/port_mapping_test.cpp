@@ -1,7 +1,7 @@
 // Port numbers to devices: the [ports] mapping of the settings file, or the system's own device
 // for COMn, which differs by design: /dev/ttyS<n-1> on POSIX systems, COMn itself on Windows.
+#include "files.h"
 #include "port_mapping.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -108,7 +108,7 @@ TEST_F(SerialLink, PairStopsAtRefusedFirstFrame)
 
     Connect(m_comm);
     ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
-    m_pty->CloseMaster();
+    m_pty->Pull();
     const auto pulledStart = Clock::now();
     EXPECT_THROW(SendHexCommandPair(m_comm, "81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"),
                  SerialError);

@@ -3,24 +3,18 @@
 // port 3 to the pair's device, connected the way the dialog connects.
 
 #include "connect_sequence.h"
+#include "files.h"
 #include "mscomm.h"
-#include "pty_pair.h"
-#include "test_support.h"
+#include "pty_line.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
+#include <string>
 
 class SerialLink : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_oldWorkingDir = std::filesystem::current_path();
-        std::filesystem::current_path(m_dir.path());
-        MapPort(3, m_pty->device());
-    }
-    void TearDown() override { std::filesystem::current_path(m_oldWorkingDir); }
+    void SetUp() override { MapPort(3, m_pty->SlavePath()); }
 
     // Only the [ports] entry matters; the rest is what a real file holds around it.
     void MapPort(int port, const std::string& device)
@@ -35,10 +29,7 @@ protected:
         RunConnectSequence(comm, 3, settings);
     }
 
-    ScratchDir m_dir;
-    std::unique_ptr<PtyPair> m_pty = std::make_unique<PtyPair>();
+    ScratchWorkingDir m_dir;
+    std::unique_ptr<PtyLine> m_pty = std::make_unique<PtyLine>();
     CMSComm m_comm; // declared last: closed before the pair goes away
-
-private:
-    std::filesystem::path m_oldWorkingDir;
 };

@@ -1,7 +1,8 @@
 // The settings file on POSIX systems: permissions (also as another user), hard and symbolic
 // links, resource limits, processes, and the LF of lines added to a file that has none.
+#include "files.h"
+#include "processes.h"
 #include "profile.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
 

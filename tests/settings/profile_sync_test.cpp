@@ -3,8 +3,8 @@
 // cannot be watched without pulling the plug, so this program stands in front of the C
 // library's fsync (a definition here takes its place in this executable) and notes which file
 // or folder each call was for.
+#include "files.h"
 #include "profile.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
 

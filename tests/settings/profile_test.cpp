@@ -1,5 +1,6 @@
+#include "files.h"
+#include "processes.h"
 #include "profile.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
 

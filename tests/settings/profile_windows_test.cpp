@@ -3,8 +3,8 @@
 // macros (it defines GetProfileString, WriteProfileString and ReplaceFile as its own).
 #include <windows.h>
 
+#include "files.h"
 #include "profile.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
 

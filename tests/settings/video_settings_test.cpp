@@ -1,5 +1,5 @@
+#include "files.h"
 #include "profile.h"
-#include "test_support.h"
 #include "video_settings.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // platform, through the Windows file calls there.
 #include "bmp_file.h"
 #include "dib_image.h"
-#include "test_support.h"
+#include "files.h"
 
 #include <gtest/gtest.h>
 

@@ -71,7 +71,7 @@ protected:
 
     const QPoint kAway{380, 180};  // on no button
 
-    QApplication& app = TestApp();  // before any widget
+    QApplication& app = TestApplication();  // before any widget
     QWidget window;
     Events log;
 

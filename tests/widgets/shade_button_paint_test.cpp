@@ -227,7 +227,7 @@ protected:
         ASSERT_TRUE(b->IsHovering());
     }
 
-    QApplication& app = TestApp();
+    QApplication& app = TestApplication();
     QWidget window;
 };
 

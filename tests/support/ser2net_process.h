@@ -4,8 +4,8 @@
 // RFC 2217, or plain Telnet without it. Its serial ends start at 4800 baud, a speed no test
 // asks for.
 
+#include "files.h"
 #include "loopback.h"
-#include "test_support.h"
 
 #include <algorithm>
 #include <chrono>
