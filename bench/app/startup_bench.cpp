@@ -7,6 +7,8 @@
 // Each probe runs in a fresh empty working folder on the offscreen platform (unless
 // QT_QPA_PLATFORM says otherwise).
 
+#include "files.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,26 +94,24 @@ int main(int argc, char** argv)
         }
         programs.emplace_back(path);
     }
-    char folder[] = "/tmp/brenlo-startup-XXXXXX";
-    if (!mkdtemp(folder))
-        return 1;
+    const ScratchDir scratch;
+    const std::string folder = scratch.path().string();
 
     std::vector<std::vector<double>> ms(programs.size());
     std::vector<std::vector<long>> kib(programs.size());
     Sample s;
     // One unmeasured run of each fills the file cache.
     for (const std::string& program : programs)
-        if (!RunOnce(program.c_str(), folder, s))
+        if (!RunOnce(program.c_str(), folder.c_str(), s))
             return 1;
     for (int i = 0; i < rounds; ++i) {
         for (std::size_t p = 0; p < programs.size(); ++p) {
-            if (!RunOnce(programs[p].c_str(), folder, s))
+            if (!RunOnce(programs[p].c_str(), folder.c_str(), s))
                 return 1;
             ms[p].push_back(s.shownMs);
             kib[p].push_back(s.peakKiB);
         }
     }
-    rmdir(folder);
 
     const char* names[] = {"brenlo", "empty dialog", "one-label dialog"};
     const double t0 = Median(ms[1]);
