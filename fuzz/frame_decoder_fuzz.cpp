@@ -16,8 +16,12 @@
 // 4. After Flush nothing is pending.
 // 5. A sound frame between two pauses (Flush before and after) comes out as itself: one
 //    record holding exactly its bytes, of its protocol, with a check that holds where the
-//    frame was made with one; unless a reading with a check that holds wins over it (a VISCA
-//    frame that is also a Modbus frame with a right CRC).
+//    frame was made with one; unless another reading with a check that holds wins over it:
+//    the first record is then a shorter frame whose check holds (a VISCA frame that is also
+//    a Modbus frame with a right CRC, a Modbus frame whose first bytes are a shorter one with
+//    a right CRC). One exception the other way: a Modbus read-coils answer (function 01) of
+//    units 129-136 with no request before it, whose first bytes are a VISCA command, comes
+//    out as that command, as otherwise every VISCA command would wait for such a reading.
 // 6. Every record prints as one line: neither printed form holds a line break, the JSON form
 //    is an object, and the meaning is not empty.
 
@@ -225,7 +229,7 @@ Sound SoundFrame(std::uint8_t kind, const std::uint8_t* p, std::span<const std::
         s.bytes = {static_cast<std::uint8_t>(0x81 + p[0] % 7), static_cast<std::uint8_t>((p[1] & 1) ? 0x09 : 0x01)};
         const std::size_t message = 2 + p[2] % 5;  // category, command and up to three parameters
         for (std::size_t i = 0; i < message; ++i)
-            s.bytes.push_back(p[3 + i] & 0x7F);
+            s.bytes.push_back(p[(3 + i) % 8] & 0x7F);  // p holds the header's last 8 bytes
         s.bytes.push_back(0xFF);
         break;
     }
@@ -299,11 +303,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     whole.decoder.Flush();
     const std::vector<LineFrame> got(whole.frames.begin() + static_cast<std::ptrdiff_t>(before), whole.frames.end());
     CheckCoverage(got, sound.bytes, about);
+    auto checkHolds = [](const LineFrame& f) {
+        const auto checks = f.checkResults();
+        return std::any_of(checks.begin(), checks.end(), [](const auto& c) { return c.ok; });
+    };
     bool itself = got.size() == 1;
-    if (itself && (got[0].protocol != sound.protocol || sound.checkHolds)) {
-        const auto checks = got[0].checkResults();
-        itself = std::any_of(checks.begin(), checks.end(), [](const auto& c) { return c.ok; });
-    }
+    if (itself && (got[0].protocol != sound.protocol || sound.checkHolds))
+        itself = checkHolds(got[0]);
+    if (!itself && !got.empty() && got[0].size < sound.bytes.size())
+        itself = checkHolds(got[0])
+                 || (sound.protocol == LineProtocol::Modbus && sound.bytes[0] >= 0x81 && sound.bytes[0] <= 0x88
+                     && sound.bytes[1] == 0x01 && got[0].protocol == LineProtocol::Visca);
     FUZZ_CHECK(itself, std::string("a sound ") + monitor::ProtocolLabel(sound.protocol) + " frame " + Hex(sound.bytes)
                       + " between pauses comes out as itself, not as " + Describe(got));
     return 0;
