@@ -81,14 +81,29 @@ void CameraModel::Visca(const LineFrame& frame, std::vector<TimedAnswer>& out)
     }
     if ((b[0] & 0x0F) != address_)
         return;
-    // Answers come from the camera's address + 8 in the high nibble: 90 for camera 1.
-    const auto from = static_cast<std::uint8_t>((address_ + 8) << 4);
+    const std::uint8_t from = From();
     if (b[1] == 0x01) {
         ViscaCommand(frame, from, out);
     } else if (b[1] == 0x09) {
         auto reply = ViscaInquiry(frame, from);
-        out.push_back({due, reply ? *reply : Bytes{from, 0x60, 0x02, 0xFF}});  // syntax error
+        out.push_back({due, reply ? *reply : SyntaxError()});
     }
+}
+
+std::vector<TimedAnswer> CameraModel::AnswersToUnreadable(std::int64_t timeNs) const
+{
+    return {{timeNs + delayNs_, SyntaxError()}};
+}
+
+CameraModel::Bytes CameraModel::SyntaxError() const
+{
+    return {From(), 0x60, 0x02, 0xFF};
+}
+
+// Answers come from the camera's address + 8 in the high nibble: 90 for camera 1.
+std::uint8_t CameraModel::From() const
+{
+    return static_cast<std::uint8_t>((address_ + 8) << 4);
 }
 
 void CameraModel::ViscaCommand(const LineFrame& frame, std::uint8_t from, std::vector<TimedAnswer>& out)

@@ -28,6 +28,10 @@ public:
 
     // The answers to one record from the line, each with the time it is due, in order.
     std::vector<TimedAnswer> AnswersTo(const LineFrame& frame);
+    // A VISCA message that reached the camera unreadable (a VISCA-over-IP datagram whose
+    // payload is no whole message, or not as long as its header says), at `timeNs`: answered
+    // with a syntax error, whatever --answer-error says, since no command was read.
+    std::vector<TimedAnswer> AnswersToUnreadable(std::int64_t timeNs) const;
 
 private:
     using Bytes = std::vector<std::uint8_t>;
@@ -37,6 +41,8 @@ private:
     std::optional<Bytes> ViscaInquiry(const LineFrame& frame, std::uint8_t from) const;
     void Modbus(const LineFrame& frame, std::vector<TimedAnswer>& out) const;
     void Drive(const LineFrame& frame);
+    std::uint8_t From() const;
+    Bytes SyntaxError() const;
     int ZoomAt(std::int64_t timeNs) const;
 
     std::int64_t delayNs_;

@@ -68,7 +68,10 @@ MonitorSession::MonitorSession(bool json, std::int64_t idleNs, std::FILE* out)
               answerDecoder_.Feed(f.bytes(), f.timeNs);
               answerDecoder_.Flush();
               hearingQuestion_ = false;
-              answers_->OnRecord(f);
+              if (!message_)
+                  answers_->OnRecord(f);
+              else if (message_->readable)
+                  answers_->OnRecord(f, message_->answerTag);
           }
       }),
       answerDecoder_([this](const LineFrame& f) {
@@ -104,6 +107,18 @@ void MonitorSession::Finish()
     WritePending();
 }
 
+void MonitorSession::OnMessage(std::span<const std::uint8_t> payload, const MessageContext& context)
+{
+    message_ = &context;
+    lastByteNs_ = Now();
+    decoder_.Feed(payload, lastByteNs_);
+    decoder_.Flush();
+    message_ = nullptr;
+    if (answers_ && !context.readable)
+        answers_->OnUnreadable(lastByteNs_, context.answerTag);
+    WritePending();
+}
+
 int MonitorSession::IdleWaitMs() const noexcept
 {
     std::optional<std::int64_t> until;
@@ -117,12 +132,13 @@ int MonitorSession::IdleWaitMs() const noexcept
     return left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
 }
 
-std::vector<std::vector<std::uint8_t>> MonitorSession::TakeDueAnswers()
+std::vector<DueAnswer> MonitorSession::TakeDueAnswers()
 {
     if (!answers_)
         return {};
     auto due = answers_->TakeDue(Now());
-    for (const auto& answer : due) {
+    for (const DueAnswer& a : due) {
+        const auto& answer = a.bytes;
         // Each answer is written whole, so it is decided at once. The line's decoder hears it
         // too, unprinted (unless it is in the middle of a frame from the sender), so that it
         // knows what has been answered: an address reply, for one, ends its address set.
@@ -149,19 +165,15 @@ void MonitorSession::PrintNotice(const char* jsonKey, const char* label, const c
     WritePending();
 }
 
-void MonitorSession::SetRecordNote(std::string text, std::string jsonMember)
-{
-    noteText_ = std::move(text);
-    noteJson_ = std::move(jsonMember);
-}
-
 // `line` ends in the record just formatted.
 void MonitorSession::AddNote(std::string& line) const
 {
-    if (json_ && !noteJson_.empty() && !line.empty() && line.back() == '}')
-        line.insert(line.size() - 1, "," + noteJson_);
-    else if (!json_ && !noteText_.empty())
-        line.append("  ").append(noteText_);
+    if (!message_)
+        return;
+    if (json_ && !message_->noteJson.empty() && !line.empty() && line.back() == '}')
+        line.insert(line.size() - 1, "," + message_->noteJson);
+    else if (!json_ && !message_->noteText.empty())
+        line.append("  ").append(message_->noteText);
 }
 
 // What the monitor itself answered is marked: "answer: " ahead of the meaning in text,
