@@ -1,6 +1,7 @@
 #include "camera_model.h"
 
 #include "infrared_frames.h"
+#include "reply.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -51,6 +52,8 @@ CameraModel::CameraModel(std::int64_t delayNs, std::optional<std::uint8_t> visca
 std::vector<TimedAnswer> CameraModel::AnswersTo(const LineFrame& frame)
 {
     std::vector<TimedAnswer> out;
+    if (!IsQuestion(frame))
+        return out;
     if (frame.protocol == LineProtocol::Visca)
         Visca(frame, out);
     else if (frame.protocol == LineProtocol::Modbus && ChecksHold(frame))
@@ -62,8 +65,8 @@ void CameraModel::Visca(const LineFrame& frame, std::vector<TimedAnswer>& out)
 {
     const auto b = frame.bytes();
     const std::int64_t due = frame.timeNs + delayNs_;
-    // A controller's message starts 8x with x the camera it is for; 88 is for every camera.
-    if (b.size() < 3 || (b[0] & 0xF0) != 0x80)
+    // x of 8x is the camera a message is for; 88 is for every camera.
+    if (b.size() < 3)
         return;
     if (b[0] == 0x88) {
         if (b.size() == 4 && b[1] == 0x30 && b[2] >= 1 && b[2] <= 7) {

@@ -44,49 +44,23 @@ constexpr std::uint16_t kMaxReadRegisters = 125;  // functions 03, 04
 constexpr std::uint16_t kMaxWriteBits = 1968;     // function 0F
 constexpr std::uint16_t kMaxWriteRegisters = 123; // function 10
 
-enum Rank : std::uint8_t {
-    kChecked,         // a frame with a check of its own that holds or fails
-    kVisca,           // a VISCA frame: only its terminator says where it ends
-    kUncheckedSize,   // a Modbus read answer whose size nothing but its own byte count says
-};
-
-struct Reading {
-    std::uint8_t status;  // FrameDecoder::Status
-    std::uint8_t rank;
-    LineProtocol protocol;
-    FrameRole role;
-    std::size_t size;
-};
-
-// The readings of the bytes at one position, gathered before one is chosen.
-class Readings {
-public:
-    template <typename S>
-    void Add(S status, Rank rank, LineProtocol protocol, std::size_t size, FrameRole role = FrameRole::Request) noexcept
-    {
-        if (status != S::NoMatch)
-            list_[count_++] = {static_cast<std::uint8_t>(status), rank, protocol, role, size};
-    }
-    const Reading* begin() const noexcept { return list_.data(); }
-    const Reading* end() const noexcept { return list_.data() + count_; }
-
-private:
-    std::array<Reading, 8> list_{};
-    std::size_t count_ = 0;
-};
-
-// The quantity at bytes 5-6 against its bound, as far as the bytes so far tell.
-template <typename S>
-S QuantityStatus(const std::uint8_t* b, std::size_t avail, std::uint16_t max) noexcept
+// The quantity at bytes 5-6 against its bound, as far as the bytes so far tell:
+// -1 not yet known, 0 out of bounds, 1 within.
+int QuantityFits(const std::uint8_t* b, std::size_t avail, std::uint16_t max) noexcept
 {
     if (avail < 5)
-        return S::NeedMore;
+        return -1;
     if (b[4] > (max >> 8))
-        return S::NoMatch;
+        return 0;
     if (avail < 6)
-        return S::NeedMore;
+        return -1;
     const std::uint16_t quantity = Word(b + 4);
-    return quantity >= 1 && quantity <= max ? S::Valid : S::NoMatch;
+    return quantity >= 1 && quantity <= max ? 1 : 0;
+}
+
+bool IsExceptionCode(std::uint8_t code) noexcept
+{
+    return (code >= 0x01 && code <= 0x06) || code == 0x08 || code == 0x0A || code == 0x0B;
 }
 
 } // namespace
@@ -109,43 +83,158 @@ void FrameDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t timeNs
 void FrameDecoder::Flush() { Scan(true); }
 
 // What a frame starting at `pos` is, given the bytes so far; `final`: no more bytes will come.
-// Every reading of the bytes is gathered, then one is chosen by an order that does not depend
-// on how many bytes have come: the shortest sound checked frame; else, while a checked frame
-// is still growing, nothing yet; else a VISCA frame; else a Modbus read answer read without
-// its request; else a frame still growing (at the end: an unfinished one); else a checked
-// frame whose check fails.
+// The readings of the bytes are weighed in an order that does not depend on how many bytes
+// have come: the shortest checked frame whose check holds; else, while a checked frame is
+// still growing, nothing yet; else a VISCA frame; else a Modbus read answer read without its
+// request (only its own count says its size); else a frame still growing (at the end: an
+// unfinished one, PELCO before VISCA before Modbus); else the shortest checked frame whose
+// check fails. The later readings are only looked at when the earlier ones leave it open.
 FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos, bool final) const noexcept
 {
     const std::uint8_t* b = buffer_.data() + pos;
     const std::size_t avail = buffer_.size() - pos;
     const std::uint8_t head = b[0];
-    Readings readings;
     using S = Status;
-    auto crcStatus = [&](std::size_t size) {
-        if (avail < size)
-            return S::NeedMore;
-        return Crc16Modbus(b, size - 2) == ModbusCrcFound(b, size) ? S::Valid : S::Corrupt;
+
+    // The shortest checked frame whose check holds and whose check fails, and which kinds of
+    // frame are still growing. Kept field by field and put together on return: a Probe
+    // copied whole right after its fields were written stalls on the store.
+    struct Found {
+        std::size_t size = 0;  // 0: none
+        std::uint16_t crc = 0;
+        LineProtocol protocol = LineProtocol::Unknown;
+        FrameRole role = FrameRole::Request;
+    };
+    Found sound, damaged;
+    bool growingPelco = false, growingVisca = false, growingModbus = false;
+    FrameRole growingModbusRole = FrameRole::Request;
+    LineProtocol pelco = LineProtocol::Unknown;
+    auto note = [&](S status, LineProtocol protocol, std::size_t size, FrameRole role = FrameRole::Request,
+                    std::uint16_t crc = 0) {
+        if (status == S::NeedMore) {
+            if (protocol == LineProtocol::Modbus) {
+                if (!growingModbus)
+                    growingModbusRole = role;
+                growingModbus = true;
+            } else {
+                growingPelco = true;
+                pelco = protocol;
+            }
+            return;
+        }
+        Found& f = status == S::Valid ? sound : damaged;
+        if (f.size == 0 || size < f.size) {
+            f.size = size;
+            f.crc = crc;
+            f.protocol = protocol;
+            f.role = role;
+        }
+    };
+    // A Modbus frame of `size` bytes: growing, or by its CRC.
+    auto noteModbus = [&](std::size_t size, FrameRole role = FrameRole::Request) {
+        if (avail < size) {
+            note(S::NeedMore, LineProtocol::Modbus, size, role);
+            return;
+        }
+        const std::uint16_t crc = Crc16Modbus(b, size - 2);
+        note(crc == ModbusCrcFound(b, size) ? S::Valid : S::Corrupt, LineProtocol::Modbus, size, role, crc);
+    };
+    auto noteQuantity = [&](int fits) {
+        if (fits < 0)
+            note(S::NeedMore, LineProtocol::Modbus, 0);
+        return fits > 0;
     };
 
+    // ---- Frames with a check: PELCO-D, PELCO-P, Modbus ----
+    std::size_t unchecked = 0;  // the size of a Modbus read answer read without its request
     if (head == kPelcoDSync) {
-        const S st = avail < kPelcoDSize ? S::NeedMore : PelcoDSum(b) == b[6] ? S::Valid : S::Corrupt;
-        readings.Add(st, kChecked, LineProtocol::PelcoD, kPelcoDSize);
-    }
-    if (head == kPelcoPStart) {
-        S st = S::NeedMore;
-        if (avail >= 7 && b[6] != kPelcoPEnd) {
-            st = S::NoMatch;
-        } else if (avail >= kPelcoPSize) {
+        note(avail < kPelcoDSize ? S::NeedMore : PelcoDSum(b) == b[6] ? S::Valid : S::Corrupt, LineProtocol::PelcoD,
+             kPelcoDSize);
+    } else if (head == kPelcoPStart && !(avail >= 7 && b[6] != kPelcoPEnd)) {
+        S status = S::NeedMore;
+        if (avail >= kPelcoPSize) {
             const std::uint8_t x26 = PelcoPXor26(b);
-            st = (x26 == b[7] || PelcoPXor17(b, x26) == b[7]) ? S::Valid : S::Corrupt;
+            status = (x26 == b[7] || PelcoPXor17(b, x26) == b[7]) ? S::Valid : S::Corrupt;
         }
-        readings.Add(st, kChecked, LineProtocol::PelcoP, kPelcoPSize);
+        note(status, LineProtocol::PelcoP, kPelcoPSize);
     }
+    if (head <= kModbusLastUnit) {
+        const std::uint8_t unit = head;
+        const std::uint8_t function = avail >= 2 ? b[1] : 0;
+        switch (function) {
+        case 0x00:
+            if (avail < 2)
+                note(S::NeedMore, LineProtocol::Modbus, 0);
+            break;
+        case 0x01: case 0x02: case 0x03: case 0x04: {
+            if (unit == 0)
+                break;  // a broadcast is for writes only
+            const bool bits = function <= 0x02;
+            // The request: unit, function, address, quantity, CRC.
+            if (noteQuantity(QuantityFits(b, avail, bits ? kMaxReadBits : kMaxReadRegisters)))
+                noteModbus(8);
+            // The answer: unit, function, byte count, data, CRC.
+            const Expected& e = expected_;
+            const bool asked = e.readAnswerSize != 0 && e.readUnit == unit && e.readFunction == function;
+            if (avail < 3) {
+                if (asked)
+                    note(S::NeedMore, LineProtocol::Modbus, 0, FrameRole::Answer);
+                else
+                    unchecked = 1;
+            } else if (const std::size_t size = b[2] + 5u; asked && size == e.readAnswerSize) {
+                noteModbus(size, FrameRole::Answer);
+            } else if (b[2] != 0 && b[2] <= 250 && (bits || b[2] % 2 == 0)) {
+                unchecked = size;
+            }
+            break;
+        }
+        case 0x05: case 0x06:
+            // Unit, function, address, value, CRC; a coil is written with FF00 (on) or 0000.
+            if (function == 0x05 && ((avail >= 5 && b[4] != 0x00 && b[4] != 0xFF) || (avail >= 6 && b[5] != 0x00)))
+                break;
+            noteModbus(8);
+            break;
+        case 0x0F: case 0x10: {
+            const int fits = QuantityFits(b, avail, function == 0x0F ? kMaxWriteBits : kMaxWriteRegisters);
+            if (!noteQuantity(fits))
+                break;
+            // The answer: unit, function, address, quantity, CRC.
+            if (unit != 0)
+                noteModbus(8, FrameRole::Answer);
+            // The request: unit, function, address, quantity, byte count, data, CRC.
+            if (avail < 7)
+                note(S::NeedMore, LineProtocol::Modbus, 0);
+            else if (b[6] == ModbusDataBytes(function, Word(b + 4)))
+                noteModbus(b[6] + 9u);
+            break;
+        }
+        case 0x81: case 0x82: case 0x83: case 0x84: case 0x85: case 0x86: case 0x8F: case 0x90:
+            // An exception: unit, function | 80, code, CRC.
+            if (unit == 0)
+                break;
+            if (avail < 3)
+                note(S::NeedMore, LineProtocol::Modbus, 0, FrameRole::Answer);
+            else if (IsExceptionCode(b[2]))
+                noteModbus(5, FrameRole::Answer);
+            break;
+        default: break;
+        }
+    }
+    if (sound.size != 0)
+        return Probe{S::Valid, sound.protocol, sound.role, sound.size, sound.crc};
+    if (!final) {
+        if (growingPelco)
+            return Probe{S::NeedMore, pelco, FrameRole::Request, 0, 0};
+        if (growingModbus)
+            return Probe{S::NeedMore, LineProtocol::Modbus, growingModbusRole, 0, 0};
+    }
+
+    // ---- VISCA ----
     if (IsViscaHeader(head)) {
         // Commands 8x 01 .., inquiries 8x 09 .., cancels 8x 2p FF, the broadcasts 88 30 0p FF
         // and 88 01 00 01 FF; answers y0 4z FF, y0 5z FF, y0 50 .. FF, y0 6z ee FF, y0 38 FF.
         // `fixed`: the size of a message that has one; else at least `least` bytes.
-        S st = S::NeedMore;
+        S status = S::NeedMore;
         std::size_t fixed = 0, least = 3, size = 0;
         if (avail >= 2) {
             const std::uint8_t m = b[1];
@@ -155,23 +244,23 @@ FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos, bool final) const noe
                 else if ((m & 0xF0) == 0x20)
                     fixed = 3;
                 else
-                    st = S::NoMatch;
+                    status = S::NoMatch;
             } else if (head == 0x88) {
                 if (m == 0x30)
                     fixed = 4;
                 else if (m == 0x01)
                     fixed = 5;
                 else
-                    st = S::NoMatch;
+                    status = S::NoMatch;
             } else if ((m & 0xF0) == 0x40 || m == 0x38 || ((m & 0xF0) == 0x50 && m != 0x50)) {
                 fixed = 3;
             } else if ((m & 0xF0) == 0x60) {
                 fixed = 4;
             } else if (m != 0x50) {
-                st = S::NoMatch;
+                status = S::NoMatch;
             }
         }
-        if (st != S::NoMatch) {
+        if (status != S::NoMatch) {
             // Message bytes stay below 80; the first byte with the high bit set must be the
             // terminator, within the longest frame.
             const std::size_t limit = fixed != 0 ? fixed : kViscaMaxBytes;
@@ -180,128 +269,41 @@ FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos, bool final) const noe
             while (i < end && !(b[i] & 0x80))
                 ++i;
             if (i == end) {
-                st = avail < limit ? S::NeedMore : S::NoMatch;
+                status = avail < limit ? S::NeedMore : S::NoMatch;
             } else {
                 size = i + 1;
-                st = b[i] == kViscaTerminator && (fixed != 0 ? size == fixed : size >= least) ? S::Valid : S::NoMatch;
-                if (head == 0x88 && st == S::Valid && fixed == 5 && !(b[2] == 0x00 && b[3] == 0x01))
-                    st = S::NoMatch;
+                const bool fits = b[i] == kViscaTerminator && (fixed != 0 ? size == fixed : size >= least) &&
+                                  !(head == 0x88 && fixed == 5 && !(b[2] == 0x00 && b[3] == 0x01));
+                status = fits ? S::Valid : S::NoMatch;
             }
         }
-        readings.Add(st, kVisca, LineProtocol::Visca, size);
+        if (status == S::Valid || (status == S::NeedMore && !final))
+            return Probe{status, LineProtocol::Visca, FrameRole::Request, size, 0};
+        growingVisca = status == S::NeedMore;
     }
-    if (head <= kModbusLastUnit) {
-        const std::uint8_t unit = head;
-        if (avail < 2) {
-            readings.Add(S::NeedMore, kChecked, LineProtocol::Modbus, 0);
-        } else {
-            const std::uint8_t function = b[1];
-            switch (function) {
-            case 0x01: case 0x02: case 0x03: case 0x04: {
-                if (unit == 0)
-                    break;  // a broadcast is for writes only
-                const bool bits = function <= 0x02;
-                // The request: unit, function, address, quantity, CRC.
-                S st = QuantityStatus<S>(b, avail, bits ? kMaxReadBits : kMaxReadRegisters);
-                if (st == S::Valid)
-                    st = crcStatus(8);
-                readings.Add(st, kChecked, LineProtocol::Modbus, 8);
-                // The answer: unit, function, byte count, data, CRC.
-                const Expected& e = expected_;
-                const bool asked = e.readAnswerSize != 0 && e.readUnit == unit && e.readFunction == function;
-                if (avail < 3) {
-                    readings.Add(S::NeedMore, asked ? kChecked : kUncheckedSize, LineProtocol::Modbus, 0, FrameRole::Answer);
-                } else if (const std::size_t size = b[2] + 5u; asked && size == e.readAnswerSize) {
-                    readings.Add(crcStatus(size), kChecked, LineProtocol::Modbus, size, FrameRole::Answer);
-                } else if (b[2] != 0 && b[2] <= 250 && (bits || b[2] % 2 == 0)) {
-                    // With nothing to say its size but its own count, a failed CRC makes it no frame.
-                    const S answer = crcStatus(size);
-                    readings.Add(answer == S::Corrupt ? S::NoMatch : answer, kUncheckedSize, LineProtocol::Modbus, size,
-                                 FrameRole::Answer);
-                }
-                break;
-            }
-            case 0x05: case 0x06: {
-                // Unit, function, address, value, CRC; a coil is written with FF00 (on) or 0000.
-                S st = S::NeedMore;
-                if (function == 0x05 && avail >= 5 && b[4] != 0x00 && b[4] != 0xFF)
-                    st = S::NoMatch;
-                else if (function == 0x05 && avail >= 6 && b[5] != 0x00)
-                    st = S::NoMatch;
-                else
-                    st = crcStatus(8);
-                readings.Add(st, kChecked, LineProtocol::Modbus, 8);
-                break;
-            }
-            case 0x0F: case 0x10: {
-                const std::uint16_t max = function == 0x0F ? kMaxWriteBits : kMaxWriteRegisters;
-                const S quantity = QuantityStatus<S>(b, avail, max);
-                // The answer: unit, function, address, quantity, CRC.
-                if (unit != 0)
-                    readings.Add(quantity == S::Valid ? crcStatus(8) : quantity, kChecked, LineProtocol::Modbus, 8,
-                                 FrameRole::Answer);
-                // The request: unit, function, address, quantity, byte count, data, CRC.
-                S st = quantity;
-                std::size_t size = 0;
-                if (st == S::Valid) {
-                    if (avail < 7) {
-                        st = S::NeedMore;
-                    } else if (b[6] != ModbusDataBytes(function, Word(b + 4))) {
-                        st = S::NoMatch;
-                    } else {
-                        size = b[6] + 9u;
-                        st = crcStatus(size);
-                    }
-                }
-                readings.Add(st, kChecked, LineProtocol::Modbus, size);
-                break;
-            }
-            case 0x81: case 0x82: case 0x83: case 0x84: case 0x85: case 0x86: case 0x8F: case 0x90: {
-                // An exception: unit, function | 80, code, CRC.
-                if (unit == 0)
-                    break;
-                S st = S::NeedMore;
-                if (avail >= 3) {
-                    const std::uint8_t code = b[2];
-                    const bool known = (code >= 0x01 && code <= 0x06) || code == 0x08 || code == 0x0A || code == 0x0B;
-                    st = known ? crcStatus(5) : S::NoMatch;
-                }
-                readings.Add(st, kChecked, LineProtocol::Modbus, 5, FrameRole::Answer);
-                break;
-            }
-            default: break;
-            }
+
+    // ---- A Modbus read answer without its request: a failed CRC makes it no frame ----
+    if (unchecked != 0) {
+        if (avail < std::max<std::size_t>(unchecked, 3)) {
+            if (!final)
+                return Probe{S::NeedMore, LineProtocol::Modbus, FrameRole::Answer, 0, 0};
+            if (!growingModbus)
+                growingModbusRole = FrameRole::Answer;
+            growingModbus = true;
+        } else if (const std::uint16_t crc = Crc16Modbus(b, unchecked - 2); crc == ModbusCrcFound(b, unchecked)) {
+            return Probe{S::Valid, LineProtocol::Modbus, FrameRole::Answer, unchecked, crc};
         }
     }
 
-    auto take = [](const Reading& r) {
-        return Probe{static_cast<Status>(r.status), r.protocol, r.role, r.size};
-    };
-    const Reading* best = nullptr;
-    for (const Reading& r : readings)
-        if (r.rank == kChecked && r.status == static_cast<std::uint8_t>(S::Valid) && (!best || r.size < best->size))
-            best = &r;
-    if (best)
-        return take(*best);
-    for (const std::uint8_t rank : {kChecked, kVisca, kUncheckedSize}) {
-        for (const Reading& r : readings) {
-            if (r.rank != rank)
-                continue;
-            if (r.status == static_cast<std::uint8_t>(S::Valid) && rank != kChecked)
-                return take(r);
-            if (r.status == static_cast<std::uint8_t>(S::NeedMore) && !final)
-                return take(r);
-        }
-    }
-    // Nothing sound: a frame the end of the bytes cut short, in the order PELCO-D, PELCO-P,
-    // VISCA, Modbus, else the shortest checked frame whose check fails.
-    for (const Reading& r : readings)
-        if (r.status == static_cast<std::uint8_t>(S::NeedMore))
-            return take(r);
-    for (const Reading& r : readings)
-        if (r.status == static_cast<std::uint8_t>(S::Corrupt) && (!best || r.size < best->size))
-            best = &r;
-    return best ? take(*best) : Probe{};
+    if (growingPelco)
+        return Probe{S::NeedMore, pelco, FrameRole::Request, 0, 0};
+    if (growingVisca)
+        return Probe{S::NeedMore, LineProtocol::Visca, FrameRole::Request, 0, 0};
+    if (growingModbus)
+        return Probe{S::NeedMore, LineProtocol::Modbus, growingModbusRole, 0, 0};
+    if (damaged.size != 0)
+        return Probe{S::Corrupt, damaged.protocol, damaged.role, damaged.size, damaged.crc};
+    return Probe{};
 }
 
 std::int64_t FrameDecoder::ArrivalOf(std::size_t pos) const noexcept
@@ -415,7 +417,7 @@ void FrameDecoder::EmitFrame(std::size_t pos, const Probe& probe)
         break;
     }
     case LineProtocol::Modbus: {
-        const std::uint16_t crc = Crc16Modbus(b, probe.size - 2);
+        const std::uint16_t crc = probe.crc;
         const std::uint16_t found = ModbusCrcFound(b, probe.size);
         f.checks[0] = {CheckKind::ModbusCrc, crc == found, crc, found};
         f.checkCount = 1;

@@ -50,6 +50,7 @@ private:
         LineProtocol protocol = LineProtocol::Unknown;
         FrameRole role = FrameRole::Request;
         std::size_t size = 0;
+        std::uint16_t crc = 0;  // of a complete Modbus frame: what its bytes call for
     };
     struct Chunk {
         std::uint64_t end;   // stream offset one past the chunk's last byte

@@ -50,14 +50,13 @@ bool Nibbles(Bytes b, std::size_t at, std::size_t count, std::uint32_t& value)
     return true;
 }
 
-// "0x1234"
+// "0x1234": the low `digits` hex digits of `value`.
 std::string Position(std::uint32_t value, std::size_t digits)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text = "0x";
-    for (std::size_t i = digits; i-- > 0;)
-        text += kDigits[(value >> (4 * i)) & 0x0F];
-    return text;
+    std::string text;
+    for (std::size_t i = (digits + 1) / 2; i-- > 0;)
+        text += Hex2(static_cast<std::uint8_t>(value >> (8 * i)));
+    return "0x" + text.substr(text.size() - digits);
 }
 
 // A pan or tilt position: `digits` hex digits, two's complement. "0xFF38 (-200)"
@@ -83,9 +82,10 @@ bool PanTiltPosition(Bytes b, std::size_t at, std::size_t size, std::string& tex
     return true;
 }
 
-std::string Speeds(std::uint8_t pan, std::uint8_t tilt)
+// " (pan speed 18, tilt speed 17)"
+void AppendSpeeds(std::string& text, std::uint8_t pan, std::uint8_t tilt)
 {
-    return "pan speed " + Hex2(pan) + ", tilt speed " + Hex2(tilt);
+    text.append(" (pan speed ").append(Hex2(pan)).append(", tilt speed ").append(Hex2(tilt)).append(")");
 }
 
 std::string ViscaPanTiltDrive(Bytes b)
@@ -99,10 +99,15 @@ std::string ViscaPanTiltDrive(Bytes b)
     };
     const std::uint8_t pan = b[6];
     const std::uint8_t tilt = b[7];
-    const std::string speeds = " (" + Speeds(b[4], b[5]) + ")";
+    std::string text;
+    text.reserve(64);
+    text = "pan/tilt drive: ";
     if (pan < 1 || pan > 3 || tilt < 1 || tilt > 3)
-        return "pan/tilt drive: unknown direction " + Hex2(pan) + " " + Hex2(tilt) + speeds;
-    return std::string("pan/tilt drive: ") + kNames[pan - 1][tilt - 1] + speeds;
+        text.append("unknown direction ").append(Hex2(pan)).append(" ").append(Hex2(tilt));
+    else
+        text.append(kNames[pan - 1][tilt - 1]);
+    AppendSpeeds(text, b[4], b[5]);
+    return text;
 }
 
 // 8x 01 06 <function> .. FF
@@ -118,8 +123,9 @@ std::string ViscaPanTiltCommand(Bytes b)
         // <pan speed> <tilt speed> <pan position> <tilt position>
         if (n < 7 || !PanTiltPosition(b, 6, n - 7, position))
             return kUnknownCommand;
-        return std::string(b[3] == 0x02 ? "pan/tilt absolute position: " : "pan/tilt relative position: ") +
-               position + " (" + Speeds(b[4], b[5]) + ")";
+        position.insert(0, b[3] == 0x02 ? "pan/tilt absolute position: " : "pan/tilt relative position: ");
+        AppendSpeeds(position, b[4], b[5]);
+        return position;
     case 0x04:
         return n == 5 ? "pan/tilt home" : kUnknownCommand;
     case 0x05:
@@ -348,7 +354,7 @@ std::string InquiryAnswer(const ViscaInquiry& q, Bytes data)
     }
     case AnswerForm::Speeds:
         if (n == 2)
-            return name + ": " + Speeds(data[0], data[1]);
+            return name + ": pan " + Hex2(data[0]) + ", tilt " + Hex2(data[1]);
         break;
     case AnswerForm::Bytes:
         if (n != 0)
@@ -541,7 +547,7 @@ const char* ModbusFunctionName(std::uint8_t function)
     case 0x06: return "write single register";
     case 0x0F: return "write multiple coils";
     case 0x10: return "write multiple registers";
-    default: return "function " /* never reached: the decoder reads no other function */;
+    default: return "another function";  // the decoder reads no other function
     }
 }
 
@@ -660,21 +666,26 @@ std::string DescribeFrameBody(const LineFrame& frame)
 std::string DescribeFrame(const LineFrame& frame)
 {
     const Bytes b = frame.bytes();
-    std::string where;
+    const char* what = nullptr;  // the kind of device, when the frame names one
+    int address = 1;
     switch (frame.protocol) {
     case LineProtocol::Visca:
         // 8x to camera x, y0 from camera y - 8; 88 is every camera and says so itself.
-        if (b[0] != 0x88)
-            where = AddressPrefix("camera", b[0] >= 0x90 ? (b[0] >> 4) - 8 : b[0] & 0x0F);
+        if (b[0] != 0x88) {
+            what = "camera";
+            address = b[0] >= 0x90 ? (b[0] >> 4) - 8 : b[0] & 0x0F;
+        }
         break;
-    case LineProtocol::PelcoD: where = AddressPrefix("camera", b[1]); break;
-    case LineProtocol::PelcoP: where = AddressPrefix("address", b[1]); break;
-    case LineProtocol::Modbus: where = b[0] == 0 ? "all slaves: " : AddressPrefix("slave", b[0]); break;
+    case LineProtocol::PelcoD: what = "camera", address = b[1]; break;
+    case LineProtocol::PelcoP: what = "address", address = b[1]; break;
+    case LineProtocol::Modbus: what = "slave", address = b[0]; break;
     case LineProtocol::Unknown: break;
     }
     std::string text = DescribeFrameBody(frame);
-    if (!where.empty())
-        text.insert(0, where);
+    if (frame.protocol == LineProtocol::Modbus && address == 0)
+        text.insert(0, "all slaves: ");
+    else if (what && address != 1)
+        text.insert(0, AddressPrefix(what, address));
     return text;
 }
 

@@ -58,11 +58,23 @@ MonitorSession::MonitorSession(bool json, std::int64_t idleNs, std::FILE* out)
 #endif
       start_(std::chrono::steady_clock::now()),
       decoder_([this](const LineFrame& f) {
+          if (hearingAnswer_)
+              return;
           Print(f, false);
-          if (answers_)
+          if (answers_) {
+              // The answers' decoder hears the question too, unprinted, so that it reads
+              // an answer by the inquiry or request it follows.
+              hearingQuestion_ = true;
+              answerDecoder_.Feed(f.bytes(), f.timeNs);
+              answerDecoder_.Flush();
+              hearingQuestion_ = false;
               answers_->OnRecord(f);
+          }
       }),
-      answerDecoder_([this](const LineFrame& f) { Print(f, true); })
+      answerDecoder_([this](const LineFrame& f) {
+          if (!hearingQuestion_)
+              Print(f, true);
+      })
 {
     std::fflush(out);
 }
@@ -111,9 +123,17 @@ std::vector<std::vector<std::uint8_t>> MonitorSession::TakeDueAnswers()
         return {};
     auto due = answers_->TakeDue(Now());
     for (const auto& answer : due) {
-        // Each answer is written whole, so it is decided at once.
+        // Each answer is written whole, so it is decided at once. The line's decoder hears it
+        // too, unprinted (unless it is in the middle of a frame from the sender), so that it
+        // knows what has been answered: an address reply, for one, ends its address set.
         answerDecoder_.Feed(answer, Now());
         answerDecoder_.Flush();
+        if (!decoder_.HasPending()) {
+            hearingAnswer_ = true;
+            decoder_.Feed(answer, Now());
+            decoder_.Flush();
+            hearingAnswer_ = false;
+        }
     }
     WritePending();
     return due;

@@ -66,6 +66,8 @@ private:
     FrameDecoder decoder_;
     FrameDecoder answerDecoder_;  // what the monitor writes back, for printing
     AnswerMode* answers_ = nullptr;
+    bool hearingQuestion_ = false; // the answers' decoder is given a question: print nothing
+    bool hearingAnswer_ = false;   // the line's decoder is given an answer: print nothing
     std::int64_t lastByteNs_ = 0;
     std::optional<std::int64_t> previousRecordNs_;
     std::string pending_;  // lines decided since the last write

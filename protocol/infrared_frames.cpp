@@ -3,6 +3,7 @@
 #include "control_ids.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -29,13 +30,30 @@ const InfraredCommand* FindInfraredCommand(int id)
     return it == rows.end() ? nullptr : &*it;
 }
 
+namespace {
+
+// The CRC register after shifting each byte value through it with the polynomial, eight bits
+// at a time: a frame's CRC then takes one look-up per byte (the monitor checks every frame).
+constexpr std::array<std::uint16_t, 256> MakeCrcTable()
+{
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        unsigned crc = value;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+        table[value] = static_cast<std::uint16_t>(crc);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint16_t, 256> kCrcTable = MakeCrcTable();
+
+} // namespace
+
 std::uint16_t Crc16Modbus(const std::uint8_t* data, std::size_t size) noexcept
 {
     std::uint16_t crc = 0xFFFF;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
-    }
+    for (std::size_t i = 0; i < size; ++i)
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ data[i]) & 0xFF]);
     return crc;
 }

@@ -16,7 +16,7 @@
 # are missing from build/, scripts/build.sh makes them first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BRENLO_BUILD_DIR:-$root/build}
+build=${BRENLO_BUILD_DIR:-$root/$("$root/scripts/build.sh" --dir plain)}
 monitor="$build/monitor/brenlo-monitor"
 app="$build/app/brenlo"
 

@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# test.sh [--sanitize]: installs what is needed, builds, and runs the whole test suite with ctest.
+# test.sh [--sanitize|--windows]: installs what is needed, builds, and runs the whole test suite
+# with ctest. --sanitize: in the sanitizer build; --windows: the layers without Qt built for
+# Windows, their tests run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-kind=plain
-[ "${1:-}" = "--sanitize" ] && kind=sanitize
+case "${1:-}" in
+  "")         kind=plain ;;
+  --sanitize) kind=sanitize ;;
+  --windows)  kind=windows ;;
+  *) echo "usage: $0 [--sanitize|--windows]" >&2; exit 2 ;;
+esac
 ./scripts/build.sh "$kind"
-dir=build
-[ "$kind" = sanitize ] && dir=build-sanitize
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 300
+dir=$(./scripts/build.sh --dir "$kind")
+status=0
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 300 || status=$?
+if [ "$kind" = windows ]; then
+  # Wine's server outlives the last test by a few seconds; wait for it to end.
+  wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+  WINEPREFIX="$PWD/$dir/wine-prefix" "$wineserver" -w || true
+fi
+exit "$status"

@@ -114,8 +114,9 @@ Modbus write when its echo comes. PELCO cameras do not answer: no answer is expe
 that are no answer are shown, and count for nothing.
 
 Exit status: 0 every step carried out (completion, echo, answer, or no answer expected);
-1 the line could not be opened or was lost; 2 bad arguments (nothing is sent); 3 the device
-answered with an error or an exception; 4 an answer was expected and none came in time.
+1 the line could not be opened or was lost, or cannot carry a step's frame (a Modbus frame
+on a VISCA-over-IP line); 2 bad arguments (nothing is sent); 3 the device answered with an
+error or an exception; 4 an answer was expected and none came in time.
 The steps stop at the first that fails.
 )";
 }

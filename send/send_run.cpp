@@ -22,11 +22,15 @@ using monitor::LineFrame;
 using monitor::Reply;
 using monitor::ReplyKind;
 
-// Bytes that may still begin an answer are taken as they stand once the line has been quiet
-// this long, as the monitor does.
-constexpr int kQuietMs = 20;
-
-enum class Outcome { CarriedOut, NoAnswerExpected, DeviceError, NoAnswer, Waited, LineLost };
+enum class Outcome {
+    CarriedOut,
+    NoAnswerExpected,
+    DeviceError,
+    NoAnswer,
+    Waited,
+    LineLost,
+    NotSent,  // the line cannot carry the step's frame (Modbus on a VISCA-over-IP line)
+};
 
 struct Heard {
     LineFrame frame;
@@ -77,6 +81,7 @@ const char* OutcomeName(Outcome o)
     case Outcome::NoAnswer: return "no answer";
     case Outcome::Waited: return "waited";
     case Outcome::LineLost: return "line lost";
+    case Outcome::NotSent: return "not sent";
     }
     return "";
 }
@@ -102,30 +107,36 @@ public:
     {
     }
 
-    void Ask(const LineFrame& question) { questions_.push_back(question); }
+    // A question the step sends. The decoder hears it as well (nothing comes of that), so
+    // that it reads the answers by the request or inquiry they follow, as on a line that
+    // carries both; not while a part of an earlier answer waits for its rest.
+    void Ask(const LineFrame& question)
+    {
+        questions_.push_back(question);
+        if (!decoder_.HasPending()) {
+            hearingQuestion_ = true;
+            decoder_.Feed(question.bytes(), SinceStart(Clock::now()));
+            decoder_.Flush();
+            hearingQuestion_ = false;
+        }
+    }
     bool Answered() const { return questions_.empty(); }
     bool Failed() const { return failed_; }
     std::optional<std::int64_t> FinalAnswerNs() const { return finalNs_; }
 
     // Reads until every question has its answer or `deadline` passes; with `untilDeadline`
-    // reads to the deadline whatever is answered. What is heard goes to `heard`.
+    // reads to the deadline whatever is answered. What is heard goes to `heard`. A part of
+    // an answer waits for the rest however long the pause between them, up to the deadline.
     void Read(Clock::time_point deadline, bool untilDeadline, std::vector<Heard>& heard)
     {
         heard_ = &heard;
         while (untilDeadline || !Answered()) {
-            const auto now = Clock::now();
-            if (now >= deadline)
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
                 break;
-            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-            if (decoder_.HasPending())
-                wait = std::min<long long>(wait, kQuietMs);
-            const CommandFrame bytes = comm_.TakeInput(static_cast<int>(wait));
-            if (!bytes.empty()) {
-                lastByte_ = Clock::now();
-                decoder_.Feed(bytes, SinceStart(lastByte_));
-            } else if (decoder_.HasPending() && Clock::now() - lastByte_ >= std::chrono::milliseconds(kQuietMs)) {
-                decoder_.Flush();
-            }
+            const CommandFrame bytes = comm_.TakeInput(static_cast<int>(left));
+            if (!bytes.empty())
+                decoder_.Feed(bytes, SinceStart(Clock::now()));
         }
         heard_ = nullptr;
     }
@@ -134,10 +145,8 @@ public:
     void Drain(std::vector<Heard>& heard)
     {
         heard_ = &heard;
-        for (CommandFrame bytes = comm_.TakeInput(0); !bytes.empty(); bytes = comm_.TakeInput(0)) {
-            lastByte_ = Clock::now();
-            decoder_.Feed(bytes, SinceStart(lastByte_));
-        }
+        for (CommandFrame bytes = comm_.TakeInput(0); !bytes.empty(); bytes = comm_.TakeInput(0))
+            decoder_.Feed(bytes, SinceStart(Clock::now()));
         heard_ = nullptr;
     }
 
@@ -165,6 +174,8 @@ private:
 
     void OnRecord(const LineFrame& frame)
     {
+        if (hearingQuestion_)
+            return;
         const Reply reply = questions_.empty() ? monitor::ReadReply(frame)
                                                : monitor::ReadReply(frame, questions_.front().bytes());
         if (!questions_.empty() && IsFinal(reply.kind)) {
@@ -181,8 +192,8 @@ private:
     monitor::FrameDecoder decoder_;
     std::deque<LineFrame> questions_;
     std::vector<Heard>* heard_ = nullptr;
-    Clock::time_point lastByte_{};
     bool failed_ = false;
+    bool hearingQuestion_ = false;
     std::optional<std::int64_t> finalNs_;
 };
 
@@ -229,6 +240,7 @@ std::string TextLine(const Step& step, const StepReport& r, const RunOptions& op
         break;
     case Outcome::Waited: line += "[waited " + std::to_string(step.waitMs) + " ms]"; break;
     case Outcome::LineLost: line += "[LINE LOST: " + r.problem + "]"; break;
+    case Outcome::NotSent: line += "[NOT SENT: " + r.problem + "]"; break;
     }
     return line;
 }
@@ -271,7 +283,7 @@ std::string JsonLine(const Step& step, const StepReport& r)
     } else {
         out += "null";
     }
-    if (r.outcome == Outcome::LineLost)
+    if (r.outcome == Outcome::LineLost || r.outcome == Outcome::NotSent)
         out += ",\"problem\":" + monitor::JsonString(r.problem);
     out += '}';
     return out;
@@ -326,7 +338,7 @@ int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& op
             r = RunStep(step, comm, listener, options, start);
         } catch (const SerialError& e) {
             r.startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
-            r.outcome = Outcome::LineLost;
+            r.outcome = e.Problem().fault == SerialFault::NotViscaMessages ? Outcome::NotSent : Outcome::LineLost;
             r.problem = e.what();
         }
         const std::string line = (options.json ? JsonLine(step, r) : TextLine(step, r, options)) + "\n";
@@ -335,6 +347,9 @@ int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& op
         switch (r.outcome) {
         case Outcome::LineLost:
             std::fprintf(stderr, "brenlo-send: the line was lost: %s\n", r.problem.c_str());
+            return kLineFailed;
+        case Outcome::NotSent:
+            std::fprintf(stderr, "brenlo-send: %s: %s\n", step.name.c_str(), r.problem.c_str());
             return kLineFailed;
         case Outcome::DeviceError: return kDeviceError;
         case Outcome::NoAnswer: return kNoAnswer;

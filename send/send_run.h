@@ -19,7 +19,7 @@ struct RunOptions {
 // Exit statuses of brenlo-send.
 enum ExitStatus {
     kCarriedOut = 0,  // every step carried out, or no answer expected
-    kLineFailed = 1,  // the line could not be opened, or was lost
+    kLineFailed = 1,  // the line could not be opened, was lost, or cannot carry a step's frame
     kBadArguments = 2,
     kDeviceError = 3, // the device answered with an error or an exception
     kNoAnswer = 4,    // an answer was expected and none came in time

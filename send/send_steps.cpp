@@ -143,7 +143,7 @@ std::optional<HexCommandText> WholeHexText(const std::string& text)
     const auto written = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; }));
     if (frame.empty() || written != 2 * frame.size())
         return std::nullopt;
-    return text;
+    return BytesToHexText(frame);
 }
 
 } // namespace
@@ -206,7 +206,7 @@ std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args,
                 error = "hex needs whole byte pairs such as \"81 01 06 04 FF\", not '" + *v + "'";
                 return std::nullopt;
             }
-            steps.push_back({"hex \"" + *v + "\"", {*text}});
+            steps.push_back({"hex \"" + *text + "\"", {*text}});
         } else {
             error = "unknown step '" + word + "' (brenlo-send --list shows every step)";
             return std::nullopt;

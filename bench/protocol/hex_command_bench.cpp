@@ -31,14 +31,10 @@ std::string LongestBuiltInText()
 // 4096 characters of canonical pairs, as an operator might paste into the hex console.
 std::string TypedText()
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned i = 0; text.size() + 3 <= 4096; ++i) {
-        const unsigned b = (i * 37u + 11u) & 0xFF;
-        text += digits[b >> 4];
-        text += digits[b & 15];
-        text += ' ';
-    }
+    CommandFrame bytes;
+    while (bytes.size() * 3 + 3 <= 4096)
+        bytes.push_back(static_cast<std::uint8_t>((bytes.size() * 37u + 11u) & 0xFF));
+    std::string text = BytesToHexText(bytes);
     text.resize(4096, ' ');
     return text;
 }

@@ -11,7 +11,8 @@ namespace send_bench {
 
 using Clock = std::chrono::steady_clock;
 
-// Starts `argv[0]` with `argv`; standard output goes to `outFd` (-1: /dev/null).
+// Starts `argv[0]` with `argv`; standard output goes to `outFd` (-1: /dev/null), standard
+// error to /dev/null.
 pid_t Spawn(const std::vector<std::string>& argv, int outFd = -1);
 // The child's exit status, or -1.
 int Wait(pid_t pid);

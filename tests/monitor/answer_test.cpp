@@ -206,15 +206,14 @@ TEST(MonitorAnswer, DelayComesBeforeEachAnswer)
     const auto first = m.ReadLine();
     ASSERT_TRUE(first);
     Sender sender(VirtualLinePath(*first));
-    ASSERT_TRUE(sender.Write("81 01 06 04 FF"));
     const auto sent = Clock::now();
+    ASSERT_TRUE(sender.Write("81 01 06 04 FF"));
     EXPECT_TRUE(sender.Read(SIZE_MAX, milliseconds(100)).empty());
     EXPECT_EQ(sender.Read(3, milliseconds(2000)), Hex("90 41 FF"));
-    const auto ack = Clock::now();
-    EXPECT_GE(ack - sent, milliseconds(150));
+    EXPECT_GE(Clock::now() - sent, milliseconds(150));
     EXPECT_TRUE(sender.Read(SIZE_MAX, milliseconds(100)).empty());
     EXPECT_EQ(sender.Read(3, milliseconds(2000)), Hex("90 51 FF"));
-    EXPECT_GE(Clock::now() - ack, milliseconds(150));
+    EXPECT_GE(Clock::now() - sent, milliseconds(300));
 }
 
 QJsonObject Json(const std::string& line)

@@ -26,16 +26,14 @@ using monitor_test::Hex;
 std::string Checks(const LineFrame& f)
 {
     std::string s;
-    char value[8];
     for (const auto& c : f.checkResults()) {
         const char* name = c.kind == CheckKind::PelcoDSum     ? "sum"
                            : c.kind == CheckKind::PelcoPXor26 ? "xor 2-6"
                            : c.kind == CheckKind::PelcoPXor17 ? "xor 1-7"
                                                               : "crc";
-        if (c.kind == CheckKind::ModbusCrc)
-            std::snprintf(value, sizeof value, "%02X %02X", c.expected & 0xFF, c.expected >> 8);
-        else
-            std::snprintf(value, sizeof value, "%02X", c.expected);
+        // As the bytes stand on the line: a CRC low byte first.
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(c.expected & 0xFF), static_cast<std::uint8_t>(c.expected >> 8)};
+        const std::string value = BytesToHexText({bytes, c.kind == CheckKind::ModbusCrc ? 2u : 1u});
         s += s.empty() ? "" : ", ";
         s += name;
         s += c.ok ? std::string(" ok") : std::string(" wants ") + value;

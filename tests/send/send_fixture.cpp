@@ -26,15 +26,21 @@ std::vector<QJsonObject> SendRun::Json() const
     return objects;
 }
 
+SendProcess::SendProcess(const std::vector<std::string>& args) : process_(BRENLO_SEND_PATH, args) {}
+
+SendRun SendProcess::Finish(milliseconds timeout)
+{
+    SendRun run;
+    run.status = process_.WaitExit(timeout);
+    while (auto line = process_.ReadLine(milliseconds(1000)))
+        run.lines.push_back(*line);
+    run.error = process_.RemainingError();
+    return run;
+}
+
 SendRun RunSend(const std::vector<std::string>& args, milliseconds timeout)
 {
-    monitor_test::MonitorProcess p(BRENLO_SEND_PATH, args);
-    SendRun run;
-    run.status = p.WaitExit(timeout);
-    while (auto line = p.ReadLine(milliseconds(1000)))
-        run.lines.push_back(*line);
-    run.error = p.RemainingError();
-    return run;
+    return SendProcess(args).Finish(timeout);
 }
 
 ScratchSettings::ScratchSettings(const std::string& protocol)

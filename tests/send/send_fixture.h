@@ -24,6 +24,18 @@ struct SendRun {
     std::vector<QJsonObject> Json() const;  // the lines, each read as one JSON object
 };
 
+// brenlo-send started with `args`, while the test plays the device.
+class SendProcess {
+public:
+    explicit SendProcess(const std::vector<std::string>& args);
+    // Waits for its end and takes what it printed.
+    SendRun Finish(milliseconds timeout = milliseconds(20000));
+    void Signal(int sig) { process_.Signal(sig); }
+
+private:
+    monitor_test::MonitorProcess process_;
+};
+
 // Runs brenlo-send with `args` to its end.
 SendRun RunSend(const std::vector<std::string>& args, milliseconds timeout = milliseconds(20000));
 

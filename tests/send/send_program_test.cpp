@@ -7,7 +7,16 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +25,7 @@ using send_test::Hex;
 using send_test::MonitorLine;
 using send_test::RunSend;
 using send_test::ScratchSettings;
+using send_test::SendProcess;
 using send_test::SendRun;
 using std::chrono::milliseconds;
 
@@ -31,7 +41,7 @@ std::vector<std::string> Kinds(const QJsonObject& step)
 {
     std::vector<std::string> out;
     for (const auto& a : step["answers"].toArray())
-        out.push_back(a["kind"].toString().toStdString());
+        out.push_back(a.toObject()["kind"].toString().toStdString());
     return out;
 }
 
@@ -191,8 +201,9 @@ TEST_P(Judged, ExitStatusAndResults)
     for (const auto& s : steps)
         results.push_back(s["result"].toString().toStdString());
     EXPECT_EQ(results, c.results);
-    if (!steps.empty())
+    if (!steps.empty()) {
         EXPECT_EQ(Kinds(steps[0]), c.firstKinds);
+    }
     monitor.ToEnd();
 }
 
@@ -220,8 +231,8 @@ TEST(SendPieces, AnswersSplitOverReadsAndTwoInOneRead)
 {
     DeviceLine camera;
     ScratchSettings settings("VISCA");
-    monitor_test::MonitorProcess send(BRENLO_SEND_PATH, {"--device", camera.Slave(), "--settings", settings.Path(),
-                                                         "--json", "hex", "81 01 06 04 FF 81 01 06 05 FF", "left"});
+    SendProcess send({"--device", camera.Slave(), "--settings", settings.Path(), "--json", "hex",
+                      "81 01 06 04 FF 81 01 06 05 FF", "left"});
     EXPECT_EQ(camera.Read(10), Hex("81 01 06 04 FF 81 01 06 05 FF"));
     // Noise, then both ACKs cut in three pieces, then both completions in one write.
     for (const char* piece : {"13 37 90", "41 FF 90", "42"}) {
@@ -232,10 +243,9 @@ TEST(SendPieces, AnswersSplitOverReadsAndTwoInOneRead)
     EXPECT_EQ(camera.Read(9), Hex("81 01 06 01 18 17 01 03 FF"));
     ASSERT_TRUE(camera.Write("90 41 FF 90 51 FF"));
 
-    EXPECT_EQ(send.WaitExit(milliseconds(5000)), 0) << send.RemainingError();
-    std::vector<QJsonObject> steps;
-    while (auto line = send.ReadLine(milliseconds(1000)))
-        steps.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object());
+    const SendRun run = send.Finish();
+    EXPECT_EQ(run.status, 0) << run.error;
+    const auto steps = run.Json();
     ASSERT_EQ(steps.size(), 2u);
     EXPECT_EQ(Kinds(steps[0]), (std::vector<std::string>{"not an answer", "ack", "ack", "completion", "completion"}));
     EXPECT_EQ(steps[0]["answers"][0]["bytes"].toString(), "13 37");
@@ -249,16 +259,15 @@ TEST(SendPieces, CutOffAnswerIsATimeOut)
 {
     DeviceLine camera;
     ScratchSettings settings("VISCA");
-    monitor_test::MonitorProcess send(BRENLO_SEND_PATH, {"--device", camera.Slave(), "--settings", settings.Path(),
-                                                         "--json", "--reply-timeout", "300", "origin"});
+    SendProcess send({"--device", camera.Slave(), "--settings", settings.Path(), "--json", "--reply-timeout", "300", "origin"});
     EXPECT_EQ(camera.Read(5), Hex("81 01 06 04 FF"));
     ASSERT_TRUE(camera.Write("90 41 FF 90 51"));
-    EXPECT_EQ(send.WaitExit(milliseconds(5000)), 4);
-    const auto line = send.ReadLine();
-    ASSERT_TRUE(line);
-    const QJsonObject step = QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
-    EXPECT_EQ(step["result"].toString(), "no answer");
-    EXPECT_EQ(Kinds(step), (std::vector<std::string>{"ack", "not an answer"}));
+    const SendRun run = send.Finish();
+    EXPECT_EQ(run.status, 4);
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0]["result"].toString(), "no answer");
+    EXPECT_EQ(Kinds(steps[0]), (std::vector<std::string>{"ack", "not an answer"}));
 }
 
 // The device goes away in the middle of a script.
@@ -266,19 +275,16 @@ TEST(SendLine, LostLineEndsWithStatusOne)
 {
     auto camera = std::make_unique<DeviceLine>();
     ScratchSettings settings("VISCA");
-    monitor_test::MonitorProcess send(BRENLO_SEND_PATH, {"--device", camera->Slave(), "--settings", settings.Path(),
-                                                         "origin", "wait", "3000", "reset"});
+    SendProcess send({"--device", camera->Slave(), "--settings", settings.Path(), "origin", "wait", "3000", "reset"});
     EXPECT_EQ(camera->Read(5), Hex("81 01 06 04 FF"));
     ASSERT_TRUE(camera->Write("90 41 FF 90 51 FF"));
     std::this_thread::sleep_for(milliseconds(200));
     camera.reset();
-    EXPECT_EQ(send.WaitExit(milliseconds(5000)), 1);
-    std::vector<std::string> lines;
-    while (auto line = send.ReadLine(milliseconds(1000)))
-        lines.push_back(*line);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[1].find("[LINE LOST: "), std::string::npos) << lines[1];
-    EXPECT_NE(send.RemainingError().find("brenlo-send: the line was lost: "), std::string::npos);
+    const SendRun run = send.Finish(milliseconds(5000));
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_NE(run.lines[1].find("[LINE LOST: "), std::string::npos) << run.lines[1];
+    EXPECT_NE(run.error.find("brenlo-send: the line was lost: "), std::string::npos) << run.error;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -367,7 +373,7 @@ TEST(SendArguments, BusyLine)
 {
     DeviceLine line;
     ScratchSettings settings("PELCO-D");
-    monitor_test::MonitorProcess holder(BRENLO_SEND_PATH, {"--device", line.Slave(), "--settings", settings.Path(), "left", "wait", "5000"});
+    SendProcess holder({"--device", line.Slave(), "--settings", settings.Path(), "left", "wait", "5000"});
     EXPECT_EQ(line.Read(7), Hex("FF 01 00 04 FF 00 04"));  // the holder has the line open
     const SendRun run = RunSend({"--device", line.Slave(), "--settings", settings.Path(), "stop"});
     EXPECT_EQ(run.status, 1);
@@ -376,7 +382,7 @@ TEST(SendArguments, BusyLine)
     holder.Signal(SIGTERM);
 }
 
-TEST(SendList, EveryNameWithItsBytesPerProtocol)
+TEST(SendList, EveryNameWithItsBytesPerProtocolAndHelp)
 {
     const SendRun json = RunSend({"--list", "--json"});
     EXPECT_EQ(json.status, 0);
@@ -387,8 +393,9 @@ TEST(SendList, EveryNameWithItsBytesPerProtocol)
             EXPECT_EQ(Strings(n["VISCA"].toArray()), (std::vector<std::string>{"88 30 01 FF"}));
             EXPECT_TRUE(n["PELCO-D"].toArray().isEmpty());
         }
-        if (n["step"] == "focus-plus")
+        if (n["step"] == "focus-plus") {
             EXPECT_EQ(Strings(n["PELCO-P"].toArray()), (std::vector<std::string>{"81 01 04 08 03 FF", "81 01 04 08 00 FF"}));
+        }
     }
     const SendRun text = RunSend({"--list"});
     EXPECT_EQ(text.status, 0);
@@ -396,6 +403,87 @@ TEST(SendList, EveryNameWithItsBytesPerProtocol)
     EXPECT_EQ(text.lines[0], "left            VISCA    81 01 06 01 18 17 01 03 FF");
     EXPECT_EQ(text.lines[1], "                PELCO-D  FF 01 00 04 FF 00 04");
     EXPECT_EQ(text.lines[2], "                PELCO-P  A0 01 00 04 10 00 AF 15");
+
+    const SendRun help = RunSend({"--help"});
+    EXPECT_EQ(help.status, 0);
+    ASSERT_FALSE(help.lines.empty());
+    EXPECT_EQ(help.lines[0].rfind("usage: brenlo-send [--port COMn | --device PATH-OR-URL]", 0), 0u) << help.lines[0];
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// VISCA over IP: the test is the camera on a loopback UDP socket, and answers in reply
+// datagrams (payload type 01 11, the command's sequence number).
+
+class ViscaIpCamera {
+public:
+    ViscaIpCamera() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size), 0);
+        port_ = ntohs(a.sin_port);
+    }
+    ~ViscaIpCamera() { close(fd_); }
+    ViscaIpCamera(const ViscaIpCamera&) = delete;
+    ViscaIpCamera& operator=(const ViscaIpCamera&) = delete;
+
+    std::string Url() const { return "visca-ip://127.0.0.1:" + std::to_string(port_); }
+
+    // The next datagram, header included; empty after 3 s without one.
+    std::vector<std::uint8_t> Receive()
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 3000) <= 0)
+            return {};
+        std::uint8_t buf[64];
+        socklen_t size = sizeof peer_;
+        const ssize_t n = recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&peer_), &size);
+        return n > 0 ? std::vector<std::uint8_t>(buf, buf + n) : std::vector<std::uint8_t>{};
+    }
+
+    // Sends `hex` (header and payload) to whoever sent the last datagram.
+    void Reply(const std::string& hex)
+    {
+        const auto bytes = Hex(hex);
+        EXPECT_EQ(sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&peer_), sizeof peer_),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+    sockaddr_in peer_{};
+};
+
+TEST(SendViscaIp, AnswersArriveAsReplyDatagrams)
+{
+    ViscaIpCamera camera;
+    ScratchSettings settings("VISCA");
+    SendProcess send({"--device", camera.Url(), "--settings", settings.Path(), "--json", "left", "hex", "81 09 04 00 FF",
+                      "ir-aircon-on"});
+    EXPECT_EQ(camera.Receive(), Hex("02 00 00 01 00 00 00 00 01"));  // RESET
+    camera.Reply("02 01 00 01 00 00 00 00 01");
+    EXPECT_EQ(camera.Receive(), Hex("01 00 00 09 00 00 00 00 81 01 06 01 18 17 01 03 FF"));
+    camera.Reply("01 11 00 03 00 00 00 00 90 41 FF");
+    camera.Reply("01 11 00 03 00 00 00 00 90 51 FF");
+    EXPECT_EQ(camera.Receive(), Hex("01 10 00 05 00 00 00 01 81 09 04 00 FF"));
+    camera.Reply("01 11 00 04 00 00 00 01 90 50 02 FF");
+
+    // The infrared module's Modbus frame is no VISCA message: refused, nothing sent.
+    const SendRun run = send.Finish();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.error.find("brenlo-send: ir-aircon-on: Cannot send to " + camera.Url() + ": this line carries VISCA messages only"),
+              std::string::npos) << run.error;
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(Kinds(steps[0]), (std::vector<std::string>{"ack", "completion"}));
+    EXPECT_EQ(steps[0]["result"].toString(), "carried out");
+    EXPECT_EQ(steps[1]["answers"][0]["meaning"].toString(), "power: on");
+    EXPECT_EQ(steps[1]["result"].toString(), "carried out");
+    EXPECT_EQ(steps[2]["result"].toString(), "not sent");
+}
