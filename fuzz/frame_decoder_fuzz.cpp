@@ -16,9 +16,12 @@
 // 4. After Flush nothing is pending.
 // 5. A sound frame between two pauses (Flush before and after) comes out as itself: one
 //    record holding exactly its bytes, of its protocol, with a check that holds where the
-//    frame was made with one; unless a reading with a check that holds wins over it (a VISCA
-//    frame that is also a Modbus frame with a right CRC). A Modbus read answer is sent after
-//    the request it answers, as on a real line.
+//    frame was made with one; unless another reading with a check that holds wins over it:
+//    the first record is then a shorter frame whose check holds (a VISCA frame that is also
+//    a Modbus frame with a right CRC, a Modbus frame whose first bytes are a shorter one with
+//    a right CRC). A Modbus read answer says its size by its own byte count only, so it is
+//    sent after the request it answers, as on a real line (alone, a VISCA command in its
+//    first bytes rightly comes first). Each sound frame gets a decoder of its own.
 // 6. Every record prints as one line: neither printed form holds a line break, the JSON form
 //    is an object, and the meaning is not empty.
 
@@ -305,17 +308,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // expected may rightly change how it reads.
     const Sound sound = SoundFrame(header[2], header.data() + 3, stream);
     Records alone;
-    auto between = [&](std::span<const std::uint8_t> frame, LineProtocol protocol, bool checkHolds) {
+    auto checkHolds = [](const LineFrame& f) {
+        const auto checks = f.checkResults();
+        return std::any_of(checks.begin(), checks.end(), [](const auto& c) { return c.ok; });
+    };
+    auto between = [&](std::span<const std::uint8_t> frame, LineProtocol protocol, bool madeWithCheck) {
         const std::size_t before = alone.frames.size();
         alone.decoder.Feed(frame, 1);
         alone.decoder.Flush();
         const std::vector<LineFrame> got(alone.frames.begin() + static_cast<std::ptrdiff_t>(before), alone.frames.end());
         CheckCoverage(got, frame, about);
         bool itself = got.size() == 1;
-        if (itself && (got[0].protocol != protocol || checkHolds)) {
-            const auto checks = got[0].checkResults();
-            itself = std::any_of(checks.begin(), checks.end(), [](const auto& c) { return c.ok; });
-        }
+        if (itself && (got[0].protocol != protocol || madeWithCheck))
+            itself = checkHolds(got[0]);
+        if (!itself && !got.empty() && got[0].size < frame.size())
+            itself = checkHolds(got[0]);
         FUZZ_CHECK(itself, std::string("a sound ") + monitor::ProtocolLabel(protocol) + " frame " + Hex(frame)
                                + " between pauses comes out as itself, not as " + Describe(got));
     };

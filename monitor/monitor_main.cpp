@@ -1,9 +1,14 @@
 // brenlo-monitor: watches a serial line and prints every frame on it, decoded.
 
 #include "answer_mode.h"
+#include "listen_line.h"
 #include "monitor_options.h"
 #include "monitor_session.h"
 
+#include <QCoreApplication>
+
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,11 +17,6 @@
 
 #if defined(_WIN32)
 #include "qt_serial_line.h"
-
-#include <QCoreApplication>
-
-#include <atomic>
-#include <csignal>
 #else
 #include "posix_line.h"
 #endif
@@ -27,16 +27,26 @@ namespace {
 std::int64_t IdleGapNs(const monitor::MonitorOptions& o)
 {
     const std::int64_t floor = 20'000'000;
-    if (o.virtualLine)
+    if (o.virtualLine || !o.listen.empty())
         return floor;
     const std::int64_t tenCharacters = 10LL * 10 * 1'000'000'000 / o.baud;
     return tenCharacters > floor ? tenCharacters : floor;
 }
 
-#if defined(_WIN32)
+// Ctrl-C and SIGTERM where the reading loop polls a flag (Windows, and network lines).
 std::atomic<bool> g_stop{false};
 void OnInterrupt(int) { g_stop.store(true); }
-#endif
+
+// A reader that went away ends the monitor as usual; any other failed write means the
+// capture is cut short, which a script must be able to tell.
+int Finished(const monitor::MonitorSession& session, int status)
+{
+    if (session.OutputFailed()) {
+        std::fprintf(stderr, "brenlo-monitor: cannot write the output: %s\n", std::strerror(session.OutputError()));
+        return 4;
+    }
+    return status;
+}
 
 } // namespace
 
@@ -57,6 +67,18 @@ int main(int argc, char** argv)
     monitor::AnswerMode answers(options->answers);
     if (options->answer)
         session.AttachAnswers(answers);
+    if (!options->listen.empty()) {
+        QCoreApplication app(argc, argv);
+        std::signal(SIGINT, OnInterrupt);
+        std::signal(SIGTERM, OnInterrupt);
+#if !defined(_WIN32)
+        std::signal(SIGPIPE, SIG_IGN);
+#endif
+        std::string unused;
+        const int status = monitor::RunListenMonitor(*monitor::ParseListenSpec(options->listen, unused), options->bind,
+                                                     session, g_stop);
+        return Finished(session, status);
+    }
 #if defined(_WIN32)
     if (options->virtualLine) {
         std::fprintf(stderr, "brenlo-monitor: --virtual needs a POSIX system; use a virtual COM port pair "
@@ -70,11 +92,5 @@ int main(int argc, char** argv)
 #else
     const int status = monitor::RunPosixMonitor(*options, session);
 #endif
-    // A reader that went away ends the monitor as usual; any other failed write means the
-    // capture is cut short, which a script must be able to tell.
-    if (session.OutputFailed()) {
-        std::fprintf(stderr, "brenlo-monitor: cannot write the output: %s\n", std::strerror(session.OutputError()));
-        return 4;
-    }
-    return status;
+    return Finished(session, status);
 }

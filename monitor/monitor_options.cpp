@@ -1,6 +1,7 @@
 #include "monitor_options.h"
 
 #include "command_line.h"
+#include "listen_line.h"
 
 #include <algorithm>
 #include <charconv>
@@ -53,6 +54,8 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         {{"baud"}, "a line speed"},
         {{"virtual"}},
         {{"stay"}},
+        {{"listen"}, "KIND:PORT"},
+        {{"bind"}, "an address"},
         {{"json"}},
         {{"answer"}},
         {{"answer-delay"}, "a time in milliseconds"},
@@ -72,6 +75,9 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
     o.device = line.Value("device");
     o.virtualLine = line.IsSet("virtual");
     o.stay = line.IsSet("stay");
+    o.listen = line.Value("listen");
+    if (line.IsSet("bind"))
+        o.bind = line.Value("bind");
     o.json = line.IsSet("json");
     o.answer = line.IsSet("answer");
     if (line.IsSet("answer-delay")) {
@@ -105,11 +111,25 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
             return std::nullopt;
         }
     }
-    if (o.virtualLine == !o.device.empty()) {
-        error = "give either --device PATH or --virtual";
+    if (int(o.virtualLine) + int(!o.device.empty()) + int(line.IsSet("listen")) != 1) {
+        error = "give one of --device PATH, --virtual or --listen KIND:PORT";
         return std::nullopt;
     }
-    if (baudGiven && o.virtualLine) {
+    if (line.IsSet("listen")) {
+        const auto spec = ParseListenSpec(o.listen, error);
+        if (!spec)
+            return std::nullopt;
+        if (o.answer && spec->kind == ListenKind::ViscaIp) {
+            error = "--answer does not apply to --listen visca-ip, which answers as a camera by itself";
+            return std::nullopt;
+        }
+    }
+    if (line.IsSet("bind") && (!line.IsSet("listen") || !IsBindAddress(o.bind, error))) {
+        if (!line.IsSet("listen"))
+            error = "--bind applies to --listen only";
+        return std::nullopt;
+    }
+    if (baudGiven && o.device.empty()) {
         error = "--baud applies to --device only";
         return std::nullopt;
     }
@@ -124,6 +144,7 @@ const char* MonitorUsage() noexcept
 {
     return R"(usage: brenlo-monitor --device PATH [--baud N] [--json] [ANSWER]
        brenlo-monitor --virtual [--stay] [--json] [ANSWER]
+       brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json] [ANSWER]
 ANSWER: --answer [--answer-delay MS] [--answer-error CODE]
 
 Watches a serial line and prints one line per frame as it arrives: VISCA, PELCO-D,
@@ -141,6 +162,26 @@ PELCO-P and Modbus RTU (function 06, the infrared module), with what each asks f
   --stay         with --virtual: when the sender closes PATH, keep the line and wait for
                  the next one (a dialog that disconnects and connects again); end with
                  Ctrl-C
+  --listen KIND:PORT
+                 be the far end of a network line: print "listening: URL" as the first
+                 line (the value for a COMn entry in [ports]) and decode what senders
+                 send, one sender at a time (a second TCP sender is turned away). KIND:
+                 tcp      raw bytes over TCP, as a device server in raw mode
+                 rfc2217  Telnet with the COM-PORT-OPTION: answers the negotiation as a
+                          device server and prints "line settings: 2400 8N1" whenever the
+                          sender sets the line
+                 udp      each datagram holds a frame
+                 visca-ip VISCA over IP: shows each datagram's payload type and sequence
+                          number beside its frame, flags a payload length or sequence
+                          number that is wrong, and answers as a camera: acknowledge 90 41
+                          FF and completion 90 51 FF to each command (syntax error 90 60 02
+                          FF to one that is no VISCA message), the control reply to RESET;
+                          inquiries are not answered
+                 PORT 0 takes any free port; the first line names it. Runs until Ctrl-C.
+                 With --answer, tcp, rfc2217 and udp answer through the model below;
+                 visca-ip answers as above by itself and takes no --answer
+  --bind ADDRESS with --listen: the address to listen on, 127.0.0.1 by default (0.0.0.0 or
+                 :: for every interface, ::1 for IPv6 loopback)
   --json         one JSON object per line instead of text
   --answer       act as the devices on the line: a VISCA camera at address 1 and the
                  infrared module at Modbus unit 1 (with --device the device is opened for
@@ -179,13 +220,21 @@ UNKNOWN and the search for the next frame starts at its second byte.
 JSON line: {"time_s":..,"gap_ms":..|null,"protocol":"VISCA","bytes":"81 .. FF",
             "checks":[{"check":"sum","ok":true,"expected":"04","found":"04"}],
             "meaning":"..."}  (plus "incomplete":"<protocol>" for a cut-off frame);
-with --virtual the first line is {"virtual_line":"PATH"}. What --answer writes back is
-printed the same way, marked: "answer: " ahead of the meaning, "answer":true in JSON.
+with --virtual the first line is {"virtual_line":"PATH"}, with --listen
+{"listening":"URL"}; rfc2217 adds {"line_settings":"2400 8N1"} lines, visca-ip adds
+"visca_ip":{"payload_type":"01 00","type":"command","sequence":5,"sequence_ok":true,
+"payload_length":9,"length_ok":true} (and "expected_sequence" when it is wrong) to each
+record and {"visca_ip_control":"02 00 control RESET seq 0"} lines. A text line of
+visca-ip ends in "[visca-ip 01 00 command seq 5]", with ", SEQUENCE MISMATCH: expected 4"
+or ", LENGTH MISMATCH: header 9, payload 8" before the bracket when they apply. What
+--answer writes back is printed the same way, marked: "answer: " ahead of the meaning,
+"answer":true in JSON.
 
 Ends cleanly (status 0) on Ctrl-C, SIGTERM, the end of the line, the reader of the output
 going away (a closed pipe) or, for --virtual, the sender closing it. Status 1: the device
-cannot be opened; 2: bad arguments; 3: the device failed while being read; 4: the output
-could not be written (a full disk, a file-size limit), so what was printed is cut short.
+cannot be opened (with --listen: the port cannot be listened on); 2: bad arguments; 3: the
+device failed while being read; 4: the output could not be written (a full disk, a
+file-size limit), so what was printed is cut short.
 )";
 }
 

@@ -14,6 +14,8 @@ struct MonitorOptions {
     int baud = 9600;          // --baud N, with --device only
     bool virtualLine = false; // --virtual
     bool stay = false;        // --stay: a virtual line outlives its sender
+    std::string listen;       // --listen KIND:PORT: the far end of a network line
+    std::string bind = "127.0.0.1"; // --bind ADDRESS, with --listen only
     bool json = false;        // --json
     bool answer = false;      // --answer: act as the camera and the infrared module
     AnswerOptions answers;    // --answer-delay MS, --answer-error CODE

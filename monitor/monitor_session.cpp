@@ -149,6 +149,21 @@ void MonitorSession::PrintNotice(const char* jsonKey, const char* label, const c
     WritePending();
 }
 
+void MonitorSession::SetRecordNote(std::string text, std::string jsonMember)
+{
+    noteText_ = std::move(text);
+    noteJson_ = std::move(jsonMember);
+}
+
+// `line` ends in the record just formatted.
+void MonitorSession::AddNote(std::string& line) const
+{
+    if (json_ && !noteJson_.empty() && !line.empty() && line.back() == '}')
+        line.insert(line.size() - 1, "," + noteJson_);
+    else if (!json_ && !noteText_.empty())
+        line.append("  ").append(noteText_);
+}
+
 // What the monitor itself answered is marked: "answer: " ahead of the meaning in text,
 // "answer":true in JSON.
 void MonitorSession::Print(const LineFrame& frame, bool answer)
@@ -171,6 +186,7 @@ void MonitorSession::Print(const LineFrame& frame, bool answer)
         if (at != std::string::npos && at >= start)
             pending_.insert(at, "answer: ");
     }
+    AddNote(pending_);
     pending_ += '\n';
 }
 

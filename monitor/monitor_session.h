@@ -55,8 +55,14 @@ public:
     // Prints one line that is not a record (the virtual line's path), in the chosen form.
     void PrintNotice(const char* jsonKey, const char* label, const char* value);
 
+    // While set, every record printed carries what the line told about its bytes (a
+    // VISCA-over-IP header): `text` ends a text line, `jsonMember` ("\"key\":value") is one
+    // more member of a JSON line. Empty texts clear it.
+    void SetRecordNote(std::string text, std::string jsonMember);
+
 private:
     void Print(const LineFrame& frame, bool answer);
+    void AddNote(std::string& line) const;
     void WritePending();
 
     bool json_;
@@ -72,6 +78,8 @@ private:
     std::optional<std::int64_t> previousRecordNs_;
     std::string pending_;  // lines decided since the last write
     int outputError_ = 0;
+    std::string noteText_;
+    std::string noteJson_;
 };
 
 } // namespace monitor

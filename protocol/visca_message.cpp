@@ -2,7 +2,7 @@
 
 std::size_t ViscaMessageLength(std::span<const std::uint8_t> bytes) noexcept
 {
-    if (bytes.empty() || !IsViscaHeader(bytes[0]))
+    if (bytes.empty() || !IsViscaMessageHeader(bytes[0]))
         return 0;
     const std::size_t end = bytes.size() < kViscaMaxMessage ? bytes.size() : kViscaMaxMessage;
     for (std::size_t i = 1; i < end; ++i) {

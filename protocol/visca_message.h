@@ -1,6 +1,6 @@
 #pragma once
-// The shape of a VISCA message: a header byte 8x (x the receiver's address, 8 for a
-// broadcast), message bytes 00 to 7F, and the terminator FF; 3 to 16 bytes in all.
+// The shape of a VISCA message to a camera: a header byte 8x (x the camera's address 1 to 7,
+// or 8 for a broadcast), message bytes 00 to 7F, and the terminator FF; 3 to 16 bytes in all.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +10,8 @@ inline constexpr std::uint8_t kViscaTerminator = 0xFF;
 inline constexpr std::size_t kViscaMinMessage = 3;  // header, one message byte, terminator
 inline constexpr std::size_t kViscaMaxMessage = 16;
 
-// A byte that begins a VISCA message (a command or inquiry to a camera, or a broadcast).
-constexpr bool IsViscaHeader(std::uint8_t b) noexcept { return (b & 0xF0) == 0x80; }
+// A byte that begins a VISCA message to a camera (a command, an inquiry or a broadcast).
+constexpr bool IsViscaMessageHeader(std::uint8_t b) noexcept { return b >= 0x81 && b <= 0x88; }
 
 // The length of the whole VISCA message that `bytes` begin with, or 0 when they do not
 // begin with one (another header byte, a high byte before the terminator, no terminator

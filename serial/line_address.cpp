@@ -113,10 +113,10 @@ std::optional<LineAddress> ParseLineAddress(const std::string& value, SerialProb
     } else {
         const auto colon = rest.find(':');
         const std::string_view host = rest.substr(0, colon);
-        if (host.empty())
-            return Bad(value, problem, "the host is missing");
         if (colon != std::string_view::npos && rest.find(':', colon + 1) != std::string_view::npos)
             return Bad(value, problem, "an IPv6 address goes in brackets, e.g. tcp://[::1]:4001");
+        if (host.empty())
+            return Bad(value, problem, "the host is missing");
         if (!std::all_of(host.begin(), host.end(), IsNameChar))
             return Bad(value, problem, "\"" + std::string(host) + "\" is not a host name or address");
         a.host = std::string(host);

@@ -1,6 +1,7 @@
 #include "rfc2217_line.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -24,6 +25,9 @@ SerialProblem Rfc2217Line::Greet(const LineSettings& settings, const QDeadlineTi
     m_reader = {};
     m_options = telnet::Options{telnet::kBinary, telnet::kSuppressGoAhead, telnet::kComPort};
     m_awaited = {};
+    m_greeting = true;
+    m_greetingText.clear();
+    const auto greeted = qScopeGuard([this] { m_greeting = false; });
     // Binary both ways, so that no byte of a frame is taken for a line end.
     telnet::Bytes hello;
     m_options.Offer(telnet::kComPort, hello);
@@ -36,7 +40,7 @@ SerialProblem Rfc2217Line::Greet(const LineSettings& settings, const QDeadlineTi
         if (m_options.OfferRefused(telnet::kComPort) || deadline.hasExpired())
             return refused;
         if (!Pump(static_cast<int>(deadline.remainingTime())))
-            return {SerialFault::CannotOpen, Address().value, "the far end closed the connection", 0, {}};
+            return ClosedWhileGreeting();
     }
     return RequestSettings(settings, deadline);
 }
@@ -53,12 +57,20 @@ SerialProblem Rfc2217Line::RequestSettings(const LineSettings& settings, const Q
     Answer(wire);
     while (Awaiting(m_awaited) && !m_confirmedOtherValue && !deadline.hasExpired()) {
         if (!Pump(static_cast<int>(deadline.remainingTime())))
-            return {SerialFault::CannotOpen, Address().value, "the far end closed the connection", 0, {}};
+            return ClosedWhileGreeting();
     }
     if (Awaiting(m_awaited) || m_confirmedOtherValue)
         return {SerialFault::SettingsRefused, Address().value, LineSettingsText(settings), 0, {}};
     m_settings = settings;
     return {};
+}
+
+SerialProblem Rfc2217Line::ClosedWhileGreeting() const
+{
+    std::string detail = "the far end closed the connection";
+    if (!m_greetingText.empty())
+        detail += ": \"" + m_greetingText + "\"";
+    return {SerialFault::CannotOpen, Address().value, detail, 0, {}};
 }
 
 void Rfc2217Line::ApplySettings(const LineSettings& settings)
@@ -100,6 +112,10 @@ void Rfc2217Line::Received(std::span<const std::uint8_t> bytes)
     }
     Answer(answers);
     Keep(data);
+    // Printable text only, and not much of it: line ends and controls end a message.
+    for (const std::uint8_t b : data)
+        if (m_greeting && m_greetingText.size() < 80 && b >= 0x20 && b < 0x7F)
+            m_greetingText.push_back(static_cast<char>(b));
 }
 
 void Rfc2217Line::Encode(const CommandFrame& frame, QByteArray& wire)

@@ -26,11 +26,14 @@ private:
     // Asks for `settings` and waits for the server to confirm each; the problem names the
     // first it did not confirm, or that it did not answer before `deadline`.
     SerialProblem RequestSettings(const LineSettings& settings, const QDeadlineTimer& deadline);
+    SerialProblem ClosedWhileGreeting() const;
 
     telnet::Reader m_reader;
     telnet::Options m_options;
     // Per settings command: the reply value we wait for; nothing once it came.
     std::array<std::optional<telnet::Bytes>, rfc2217::kSetControl + 1> m_awaited;
     bool m_confirmedOtherValue = false;
+    bool m_greeting = false;
+    std::string m_greetingText; // what a server that turns us away says (ser2net: "... in use")
     LineSettings m_settings;
 };

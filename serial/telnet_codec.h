@@ -25,6 +25,7 @@ inline constexpr std::uint8_t kSb = 0xFA;
 inline constexpr std::uint8_t kSe = 0xF0;
 
 inline constexpr std::uint8_t kBinary = 0;          // bytes pass as they are, CR included
+inline constexpr std::uint8_t kEcho = 1;
 inline constexpr std::uint8_t kSuppressGoAhead = 3; // full duplex
 inline constexpr std::uint8_t kComPort = 44;        // RFC 2217
 

@@ -1,7 +1,9 @@
 #include "udp_line.h"
 
+#include "datagram_send.h"
 #include "host_lookup.h"
 
+#include <QThread>
 #include <QUdpSocket>
 
 UdpLine::UdpLine(LineAddress address, bool keepInput)
@@ -25,20 +27,27 @@ SerialProblem UdpLine::Open(const LineSettings&)
     if (lookup.problem.IsSet())
         return lookup.problem;
     // A connected UDP socket: datagrams go to that one peer, only its datagrams come in, and
-    // the system reports its "port unreachable".
-    m_socket->connectToHost(lookup.addresses.front(), m_address.port);
-    if (m_socket->state() != QAbstractSocket::ConnectedState) {
-        const SerialProblem why{SerialFault::CannotOpen, m_address.value,
-                                m_socket->errorString().toLocal8Bit().toStdString(), 0, {}};
-        m_socket->abort();
-        return why;
-    }
-    m_open = true;
-    m_unreachable = false;
-    m_input.clear();
-    const SerialProblem why = Greet(deadline);
-    if (why.IsSet())
+    // the system reports its "port unreachable". A name may stand for several addresses
+    // (localhost: ::1 and 127.0.0.1); a far end that answers at the open (VISCA over IP)
+    // picks the one it listens on.
+    SerialProblem why;
+    for (const QHostAddress& address : lookup.addresses) {
+        m_socket->connectToHost(address, m_address.port);
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            why = {SerialFault::CannotOpen, m_address.value, m_socket->errorString().toLocal8Bit().toStdString(), 0, {}};
+            m_socket->abort();
+            continue;
+        }
+        m_open = true;
+        m_unreachable = false;
+        m_input.clear();
+        why = Greet(deadline);
+        if (!why.IsSet())
+            return why;
         Close();
+        if (why.fault != SerialFault::ConnectionRefused || deadline.hasExpired())
+            break;
+    }
     return why;
 }
 
@@ -70,7 +79,7 @@ void UdpLine::Keep(std::span<const std::uint8_t> data)
 }
 
 // Reads datagram by datagram: on a connected socket read() returns one datagram, 0 when none
-// waits, and -1 with ConnectionRefusedError once the peer's port was unreachable.
+// waits, and -1 once the peer's port was unreachable.
 bool UdpLine::ReadAvailable()
 {
     if (m_unreachable)
@@ -82,7 +91,8 @@ bool UdpLine::ReadAvailable()
             Received({reinterpret_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(n)});
             continue;
         }
-        if (n < 0 && m_socket->error() == QAbstractSocket::ConnectionRefusedError)
+        // Qt words the system's "connection refused" as a network error and closes the socket.
+        if (n < 0)
             m_unreachable = true;
         return !m_unreachable;
     }
@@ -104,18 +114,31 @@ void UdpLine::Lose()
 
 void UdpLine::Send(std::span<const std::uint8_t> datagram)
 {
-    const auto size = static_cast<qint64>(datagram.size());
-    if (m_socket->write(reinterpret_cast<const char*>(datagram.data()), size) == size)
-        return;
-    if (m_socket->error() == QAbstractSocket::ConnectionRefusedError) {
-        m_unreachable = true;
-        Lose();
+    std::string error;
+    const QDeadlineTimer deadline(kSendTimeoutMs);
+    for (;;) {
+        switch (SendDatagram(m_socket->socketDescriptor(), datagram, error)) {
+        case DatagramSent::Yes:
+            return;
+        case DatagramSent::Unreachable:
+            m_unreachable = true;
+            Lose();
+        case DatagramSent::Failed:
+            throw SerialError({SerialFault::WriteFailed, m_address.value, error, 0, {}});
+        case DatagramSent::TryAgain:
+            // The system's send buffer is full for a moment.
+            if (deadline.hasExpired())
+                throw SerialError({SerialFault::NotTaken, m_address.value, {}, kSendTimeoutMs, {}});
+            QThread::msleep(1);
+            break;
+        }
     }
-    throw SerialError({SerialFault::WriteFailed, m_address.value, m_socket->errorString().toLocal8Bit().toStdString(), 0, {}});
 }
 
 void UdpLine::Write(const CommandFrame& frame)
 {
+    if (m_unreachable)
+        Lose();
     // A "port unreachable" answer to an earlier datagram is seen here, before this one goes.
     if (!Pump(0))
         Lose();

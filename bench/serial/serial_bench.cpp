@@ -6,6 +6,7 @@
 // milliseconds; Google Benchmark's own time column is the mean of one iteration (for the
 // first benchmark: one raw write and one SendHexCommand, each until readable).
 
+#include "bench_support.h"
 #include "mscomm.h"
 #include "pty_pair.h"
 #include "send_command.h"
@@ -32,35 +33,11 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kViscaStop = "81 01 06 01 18 17 03 01 FF";
 constexpr std::uint8_t kViscaStopBytes[] = {0x81, 0x01, 0x06, 0x01, 0x18, 0x17, 0x03, 0x01, 0xFF};
 
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
-    return v[std::min(i, v.size() - 1)];
-}
-
-// A CMSComm connected to a fresh pseudo-terminal through a settings file in a scratch folder.
+// A CMSComm connected to a fresh pseudo-terminal.
 struct Link {
     PtyPair pty;
-    std::filesystem::path ini;
-    CMSComm comm;
-
-    Link()
-    {
-        ini = std::filesystem::temp_directory_path() / ("serial_bench_" + std::to_string(::getpid()) + ".ini");
-        std::ofstream(ini) << "[ports]\nCOM3=" << pty.device() << "\n";
-        comm.SetSettingsFile(ini.string());
-        comm.SetCommPort(3);
-        comm.SetSettings("9600,n,8,1");
-        comm.SetPortOpen(true);
-    }
-    ~Link()
-    {
-        comm.SetPortOpen(false);
-        std::filesystem::remove(ini);
-    }
+    BenchLine line{pty.device()};
+    CMSComm& comm = line.comm;
 };
 
 // The two writers take turns, one sample each per iteration, so that both see the same
@@ -129,13 +106,7 @@ void BM_PairSpacing(benchmark::State& state)
             SendHexCommandPair(link.comm, "81 01 06 01 18 17 01 03 FF", kViscaStop);
         ms = reader.get();
     }
-    double worstDeviation = 0;
-    for (double m : ms)
-        worstDeviation = std::max(worstDeviation, std::abs(m - 100.0));
-    state.counters["median_ms"] = Percentile(ms, 0.5);
-    state.counters["min_ms"] = ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end());
-    state.counters["max_ms"] = Percentile(ms, 1.0);
-    state.counters["worst_dev_ms"] = worstDeviation;
+    ReportPairSpacing(state, ms);
 }
 BENCHMARK(BM_PairSpacing)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -278,7 +278,7 @@ TEST(MonitorAnswer, BadAnswerOptions)
         {{"--virtual", "--answer", "--answer-error", "42"}, "brenlo-monitor: --answer-error needs a VISCA error code"},
         {{"--virtual", "--answer", "--answer-error", "0x41"}, "brenlo-monitor: --answer-error needs a VISCA error code"},
         {{"--virtual", "--answer", "--answer-error"}, "brenlo-monitor: --answer-error needs a VISCA error code"},
-        {{"--answer"}, "brenlo-monitor: give either --device PATH or --virtual"},
+        {{"--answer"}, "brenlo-monitor: give one of --device PATH, --virtual or --listen KIND:PORT"},
     };
     for (const auto& c : kBad) {
         MonitorProcess m(kMonitor, c.args);

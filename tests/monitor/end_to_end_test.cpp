@@ -1,5 +1,6 @@
 // The dialog and the monitor together: a real CBrenloDlg (offscreen, driven by QTest) sends
-// through brenlo-monitor's virtual line, and the monitor prints what arrived, decoded.
+// through brenlo-monitor's virtual line, or to the monitor as the far end of a network line,
+// and the monitor prints what arrived, decoded.
 
 #include "brenloDlg.h"
 #include "monitor_process.h"
@@ -13,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -46,25 +50,71 @@ void ClickControl(CBrenloDlg& dialog, int id)
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
-TEST(MonitorEndToEnd, ViscaClickOnTheLeftArrowAppearsAsItsFourFrames)
+// "listening: URL" -> URL; empty when the line is not that.
+std::string ListeningUrl(const std::string& firstLine)
 {
-    MonitorProcess monitor(BRENLO_MONITOR_PATH, {"--virtual"});
-    const auto first = monitor.ReadLine();
-    ASSERT_TRUE(first.has_value());
-    const std::string path = VirtualLinePath(*first);
-    ASSERT_FALSE(path.empty()) << *first;
+    const std::string text = "listening: ";
+    return firstLine.rfind(text, 0) == 0 ? firstLine.substr(text.size()) : std::string();
+}
 
-    // The dialog's working folder, with COM3 leading to the monitor.
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+// The dialog's working folder, with COM3 leading to `line`; the previous folder comes back
+// at the end of the test.
+class DialogFolder {
+public:
+    explicit DialogFolder(const std::string& line)
+        : m_previous(QDir::currentPath())
     {
+        EXPECT_TRUE(m_folder.isValid());
+        EXPECT_TRUE(QDir::setCurrent(m_folder.path()));
         QFile ini(QStringLiteral("system.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        const std::string text = "[videoparam]\nytxy=VISCA\n[ports]\nCOM3=" + path + "\n";
+        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+        const std::string text = "[videoparam]\nytxy=VISCA\n[ports]\nCOM3=" + line + "\n";
         ini.write(text.data(), static_cast<qint64>(text.size()));
     }
+    ~DialogFolder() { QDir::setCurrent(m_previous); }
+
+private:
+    QString m_previous;
+    QTemporaryDir m_folder;
+};
+
+// The ways a dialog reaches the monitor: its virtual serial line, or the monitor as the far
+// end of a network line. Each tells something of its own at the connect; VISCA over IP also
+// shows every record's header, whose sequence number counts the messages.
+struct Route {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> atConnect; // lines printed when the dialog connects
+    bool viscaIp;
+    friend void PrintTo(const Route& r, std::ostream* os) { *os << r.name; }
+};
+
+class MonitorEndToEnd : public ::testing::TestWithParam<Route> {};
+
+TEST_P(MonitorEndToEnd, ViscaClickOnTheLeftArrowAppearsAsItsFourFrames)
+{
+    const Route& route = GetParam();
+    MonitorProcess monitor(BRENLO_MONITOR_PATH, route.args);
+    const auto first = monitor.ReadLine();
+    ASSERT_TRUE(first.has_value());
+    const std::string line = route.args[0] == "--virtual" ? VirtualLinePath(*first) : ListeningUrl(*first);
+    ASSERT_FALSE(line.empty()) << *first;
+    DialogFolder folder(line);
+
+    // Records: the body as on a serial line, then for VISCA over IP the header seen.
+    int sequence = 0;
+    auto expectRecord = [&](const std::string& body) -> double {
+        const auto record = monitor.ReadLine();
+        if (!record) {
+            ADD_FAILURE() << "no record for " << body;
+            return 0;
+        }
+        std::string expected = body;
+        if (route.viscaIp)
+            expected += "  [visca-ip 01 00 command seq " + std::to_string(sequence++) + "]";
+        EXPECT_EQ(Body(*record), expected);
+        return GapMs(*record);
+    };
 
     QStringList errors;
     {
@@ -75,32 +125,94 @@ TEST(MonitorEndToEnd, ViscaClickOnTheLeftArrowAppearsAsItsFourFrames)
 
         ClickControl(*dialog, 1006);  // connect
         ASSERT_EQ(qobject_cast<QLineEdit*>(dialog->Control(1010))->text(), QStringLiteral("连接成功！"));
+        for (const std::string& expected : route.atConnect) {
+            const auto said = monitor.ReadLine();
+            ASSERT_TRUE(said.has_value()) << expected;
+            EXPECT_EQ(*said, expected);
+        }
         ClickControl(*dialog, 1041);  // camera control: VISCA announces the camera address
-        const auto address = monitor.ReadLine();
-        ASSERT_TRUE(address.has_value());
-        EXPECT_EQ(Body(*address), "VISCA     88 30 01 FF                 address set: first camera address 1");
+        expectRecord("VISCA     88 30 01 FF                 address set: first camera address 1");
 
         ClickControl(*dialog, 1000);
-        std::vector<std::string> lines;
-        for (int i = 0; i < 4; ++i) {
-            const auto line = monitor.ReadLine();
-            ASSERT_TRUE(line.has_value()) << "frame " << i;
-            lines.push_back(*line);
-        }
         const char* const kLeft = "VISCA     81 01 06 01 18 17 01 03 FF  pan/tilt drive: left (pan speed 18, tilt speed 17)";
         const char* const kStop = "VISCA     81 01 06 01 18 17 03 03 FF  pan/tilt drive: stop (pan speed 18, tilt speed 17)";
-        EXPECT_EQ(Body(lines[0]), kLeft);  // press
-        EXPECT_EQ(Body(lines[1]), kStop);  // release
-        EXPECT_EQ(Body(lines[2]), kLeft);  // the click pair's move ...
-        EXPECT_EQ(Body(lines[3]), kStop);  // ... and its stop, 100 ms later
-        EXPECT_GT(GapMs(lines[3]), 80.0);
-        EXPECT_LT(GapMs(lines[3]), 1000.0);
+        expectRecord(kLeft);  // press
+        expectRecord(kStop);  // release
+        expectRecord(kLeft);  // the click pair's move ...
+        const double gap = expectRecord(kStop);  // ... and its stop, 100 ms later
+        EXPECT_GT(gap, 80.0);
+        EXPECT_LT(gap, 1000.0);
     }
-    // The dialog closed the port with its end: the monitor's only sender is gone.
-    EXPECT_EQ(monitor.WaitExit(), 0);
+    if (route.args[0] == "--virtual") {
+        // The dialog closed the port with its end: the monitor's only sender is gone.
+        EXPECT_EQ(monitor.WaitExit(), 0);
+    } else {
+        // A far end keeps listening for the next sender until it is told to stop.
+        EXPECT_TRUE(monitor.Running());
+        monitor.Signal(SIGTERM);
+        EXPECT_EQ(monitor.WaitExit(), 0);
+    }
     EXPECT_FALSE(monitor.ReadLine(std::chrono::milliseconds(100)).has_value());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
-    QDir::setCurrent(previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, MonitorEndToEnd, ::testing::Values(
+    Route{"VirtualLine", {"--virtual"}, {}, false},
+    Route{"ViscaOverIp", {"--listen", "visca-ip:0"}, {"visca-ip: 02 00 control RESET seq 0"}, true},
+    Route{"Rfc2217", {"--listen", "rfc2217:0"}, {"line settings: 9600 8N1"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The far end goes away while the dialog is connected: the next presses report it in a
+// message box, the dialog stays usable, and once a far end listens again it disconnects and
+// connects as before.
+TEST(MonitorEndToEndNetwork, FarEndThatGoesAwayIsReportedAndTheDialogConnectsAgain)
+{
+    auto monitor = std::make_unique<MonitorProcess>(BRENLO_MONITOR_PATH, std::vector<std::string>{"--listen", "tcp:0"});
+    const auto first = monitor->ReadLine();
+    ASSERT_TRUE(first.has_value());
+    const std::string url = ListeningUrl(*first);
+    ASSERT_FALSE(url.empty()) << *first;
+    DialogFolder folder(url);
+
+    QStringList errors;
+    auto dialog = std::make_unique<CBrenloDlg>();
+    dialog->SetErrorReporter([&](const QString& message) { errors << message; });
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* status = qobject_cast<QLineEdit*>(dialog->Control(1010));
+
+    ClickControl(*dialog, 1006);
+    ASSERT_EQ(status->text(), QStringLiteral("连接成功！"));
+    ClickControl(*dialog, 1041);
+    const auto address = monitor->ReadLine();
+    ASSERT_TRUE(address.has_value());
+    EXPECT_EQ(Body(*address), "VISCA     88 30 01 FF                 address set: first camera address 1");
+
+    monitor->Signal(SIGTERM);
+    ASSERT_EQ(monitor->WaitExit(), 0);
+    monitor.reset();
+    for (int i = 0; i < 2; ++i)
+        ClickControl(*dialog, 1025);  // cruise, a single frame each
+    ASSERT_FALSE(errors.isEmpty()) << "no send reported the closed connection";
+    EXPECT_NE(errors.last().indexOf(QString::fromStdString(url)), -1) << errors.last().toStdString();
+    EXPECT_TRUE(dialog->Control(1007)->isEnabled());
+
+    const std::string port = url.substr(url.rfind(':') + 1);
+    monitor = std::make_unique<MonitorProcess>(BRENLO_MONITOR_PATH, std::vector<std::string>{"--listen", "tcp:" + port});
+    const auto again = monitor->ReadLine();
+    ASSERT_TRUE(again.has_value());
+    ASSERT_EQ(ListeningUrl(*again), url);
+    ClickControl(*dialog, 1007);  // disconnect
+    EXPECT_EQ(status->text(), QStringLiteral("连接已断开！"));
+    ClickControl(*dialog, 1006);
+    ASSERT_EQ(status->text(), QStringLiteral("连接成功！"));
+    ClickControl(*dialog, 1041);
+    const auto after = monitor->ReadLine();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(Body(*after), "VISCA     88 30 01 FF                 address set: first camera address 1");
+    dialog.reset();
+    monitor->Signal(SIGTERM);
+    EXPECT_EQ(monitor->WaitExit(), 0);
 }
 
 } // namespace

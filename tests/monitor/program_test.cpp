@@ -296,8 +296,8 @@ TEST(MonitorProgram, BadArgumentsAndUnopenableDevices)
     } kCases[] = {
         {{"--device", "/nonexistent/ttyBRENLO"}, 1, "brenlo-monitor: cannot open /nonexistent/ttyBRENLO: No such file or directory"},
         {{"--device", "/proc/version", "--baud", "2400"}, 0, ""},  // not a terminal: read to its end
-        {{}, 2, "brenlo-monitor: give either --device PATH or --virtual"},
-        {{"--device", "/dev/null", "--virtual"}, 2, "brenlo-monitor: give either --device PATH or --virtual"},
+        {{}, 2, "brenlo-monitor: give one of --device PATH, --virtual or --listen KIND:PORT"},
+        {{"--device", "/dev/null", "--virtual"}, 2, "brenlo-monitor: give one of --device PATH, --virtual or --listen KIND:PORT"},
         {{"--device", "/dev/null", "--baud", "1234"}, 2, "brenlo-monitor: unsupported line speed '1234'"},
         {{"--virtual", "--baud", "9600"}, 2, "brenlo-monitor: --baud applies to --device only"},
         {{"--device", "/dev/null", "--stay"}, 2, "brenlo-monitor: --stay applies to --virtual only"},

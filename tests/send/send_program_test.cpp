@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <memory>
@@ -486,4 +487,48 @@ TEST(SendViscaIp, AnswersArriveAsReplyDatagrams)
     EXPECT_EQ(steps[1]["answers"][0]["meaning"].toString(), "power: on");
     EXPECT_EQ(steps[1]["result"].toString(), "carried out");
     EXPECT_EQ(steps[2]["result"].toString(), "not sent");
+}
+
+// brenlo-monitor --listen as the far end. VISCA over IP: its camera answers each command in
+// reply datagrams; raw TCP with --answer: the camera model's answers come back on the stream.
+TEST(SendListen, NetworkLinesToTheMonitorAreJudgedTheSameWay)
+{
+    const struct {
+        const char* listen;
+        std::vector<std::string> options;
+        const char* scheme;
+    } kLines[] = {
+        {"visca-ip:0", {}, "visca-ip://"},
+        {"tcp:0", {"--answer", "--answer-delay", "0"}, "tcp://"},
+    };
+    for (const auto& line : kLines) {
+        SCOPED_TRACE(line.listen);
+        std::vector<std::string> args{"--listen", line.listen, "--json"};
+        args.insert(args.end(), line.options.begin(), line.options.end());
+        monitor_test::MonitorProcess monitor(BRENLO_MONITOR_PATH, args);
+        const auto first = monitor.ReadLine();
+        ASSERT_TRUE(first) << monitor.RemainingError();
+        const std::string url = QJsonDocument::fromJson(QByteArray::fromStdString(*first))["listening"].toString().toStdString();
+        ASSERT_EQ(url.rfind(line.scheme, 0), 0u) << *first;
+
+        ScratchSettings settings("VISCA");
+        const SendRun run = RunSend({"--device", url, "--settings", settings.Path(), "--json", "left", "stop", "focus-plus"});
+        EXPECT_EQ(run.status, 0) << run.error;
+        const auto steps = run.Json();
+        ASSERT_EQ(steps.size(), 3u);
+        for (const auto& step : steps)
+            EXPECT_EQ(step["result"].toString(), "carried out") << step["step"].toString().toStdString();
+        EXPECT_EQ(Kinds(steps[2]), (std::vector<std::string>{"ack", "completion", "ack", "completion"}));
+
+        std::vector<std::string> received;
+        while (received.size() < 4) {
+            const auto record = monitor.ReadLine();
+            ASSERT_TRUE(record) << "received so far: " << received.size();
+            const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(*record)).object();
+            if (o.contains("bytes") && !o["answer"].toBool())
+                received.push_back(o["bytes"].toString().toStdString());
+        }
+        EXPECT_EQ(received, (std::vector<std::string>{"81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF",
+                                                      "81 01 04 08 03 FF", "81 01 04 08 00 FF"}));
+    }
 }

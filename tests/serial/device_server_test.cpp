@@ -163,4 +163,25 @@ TEST_F(DeviceServerLink, ServerWithoutComPortOptionFailsTheOpen)
     EXPECT_THROW(m_comm.SetOutput({0x01}), SerialError);
 }
 
+// The serial end is taken by another client: ser2net says so and closes, and the open
+// fails with its words. (When ser2net closes before reading what we sent, the system resets
+// the connection and its words may be lost on the way; the reason stays.)
+TEST_F(DeviceServerLink, BusyServerFailsTheOpenWithItsOwnWords)
+{
+    MapPort(3, m_server.Url("tcp"));
+    CMSComm other;
+    Connect(other);
+    ASSERT_TRUE(other.GetPortOpen()) << other.GetOpenError();
+    SendHexCommand(other, "88 30 01 FF");
+    ASSERT_EQ(m_pty->Read(4), (Bytes{0x88, 0x30, 0x01, 0xFF}));
+
+    MapPort(3, m_server.Url("rfc2217"));
+    Connect(m_comm);
+    EXPECT_FALSE(m_comm.GetPortOpen());
+    EXPECT_EQ(m_comm.GetOpenProblem().fault, SerialFault::CannotOpen);
+    const std::string said = m_comm.GetOpenError();
+    const std::string reason = m_server.Url("rfc2217") + ": cannot be opened (the far end closed the connection";
+    EXPECT_TRUE(said == reason + ")" || said == reason + ": \"Port's device already in use\")") << said;
+}
+
 } // namespace

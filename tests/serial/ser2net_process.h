@@ -1,10 +1,13 @@
 #pragma once
-// A real ser2net on 127.0.0.1, started and stopped by the test, that connects three TCP ports
-// to one serial device (the slave of a pseudo-terminal pair): raw bytes, Telnet with RFC 2217,
-// and plain Telnet without it. Its serial end starts at 4800 baud, a speed no test asks for.
+// A real ser2net on 127.0.0.1, started and stopped by the test, that connects TCP ports on free
+// port numbers to serial devices (slaves of pseudo-terminal pairs): raw bytes, Telnet with
+// RFC 2217, or plain Telnet without it. Its serial ends start at 4800 baud, a speed no test
+// asks for.
 
+#include "loopback.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -22,34 +26,32 @@
 
 inline constexpr const char* kSer2netPath = "/usr/sbin/ser2net";
 
-// A TCP port on 127.0.0.1 that nothing listens on right now.
-inline int FreeLoopbackPort(int type = SOCK_STREAM)
-{
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
-
 class Ser2net {
 public:
+    // One TCP port of the server: "tcp" (raw), "telnet(rfc2217)" or "telnet", and the
+    // serial device it leads to.
+    struct Accepter {
+        std::string kind;
+        std::string device;
+        int port = 0;
+    };
+
+    // The three kinds of port, all to `device`.
     explicit Ser2net(const std::string& device)
-        : m_rawPort(FreeLoopbackPort()), m_rfc2217Port(FreeLoopbackPort()), m_telnetPort(FreeLoopbackPort())
+        : Ser2net(std::vector<Accepter>{{"tcp", device}, {"telnet(rfc2217)", device}, {"telnet", device}})
     {
-        std::ofstream(m_dir.file("ser2net.yaml"))
-            << "connection: &raw\n  accepter: tcp,127.0.0.1," << m_rawPort
-            << "\n  connector: serialdev," << device << ",4800n81,local\n"
-            << "connection: &rfc2217\n  accepter: telnet(rfc2217),tcp,127.0.0.1," << m_rfc2217Port
-            << "\n  connector: serialdev," << device << ",4800n81,local\n"
-            << "connection: &telnet\n  accepter: telnet,tcp,127.0.0.1," << m_telnetPort
-            << "\n  connector: serialdev," << device << ",4800n81,local\n";
+    }
+    explicit Ser2net(std::vector<Accepter> accepters)
+        : m_accepters(std::move(accepters))
+    {
+        std::ofstream config(m_dir.file("ser2net.yaml"));
+        for (std::size_t i = 0; i < m_accepters.size(); ++i) {
+            Accepter& a = m_accepters[i];
+            a.port = FreeLoopbackPort();
+            config << "connection: &port" << i << "\n  accepter: " << (a.kind == "tcp" ? "" : a.kind + ",")
+                   << "tcp,127.0.0.1," << a.port
+                   << "\n  connector: serialdev," << a.device << ",4800n81,local\n";
+        }
     }
     ~Ser2net() { Stop(); }
     Ser2net(const Ser2net&) = delete;
@@ -72,7 +74,12 @@ public:
             ::_exit(127);
         }
         for (int i = 0; i < 500; ++i) {
-            if (Listening(m_rawPort) && Listening(m_rfc2217Port) && Listening(m_telnetPort))
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return false;
+            }
+            if (std::all_of(m_accepters.begin(), m_accepters.end(), [](const Accepter& a) { return Listening(a.port); }))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -95,14 +102,18 @@ public:
         m_pid = -1;
     }
 
-    std::string Url(const char* scheme) const
+    // The URL of the first port of that kind: "tcp" for raw, "rfc2217" for Telnet with it.
+    std::string Url(const std::string& scheme) const
     {
-        const int port = std::string(scheme) == "tcp" ? m_rawPort : std::string(scheme) == "rfc2217" ? m_rfc2217Port : m_telnetPort;
-        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port);
+        const std::string kind = scheme == "rfc2217" ? "telnet(rfc2217)" : scheme;
+        for (const Accepter& a : m_accepters)
+            if (a.kind == kind)
+                return scheme + "://127.0.0.1:" + std::to_string(a.port);
+        return {};
     }
     // A plain Telnet port: rfc2217:// to it is refused the line settings.
-    std::string PlainTelnetUrl() const { return "rfc2217://127.0.0.1:" + std::to_string(m_telnetPort); }
-    int RawPort() const { return m_rawPort; }
+    std::string PlainTelnetUrl() const { return "rfc2217" + Url("telnet").substr(6); }
+    const std::vector<Accepter>& Accepters() const { return m_accepters; }
     std::string Log() const { return ReadText(m_dir.file("ser2net.log")); }
 
 private:
@@ -124,8 +135,6 @@ private:
     }
 
     ScratchDir m_dir;
-    int m_rawPort;
-    int m_rfc2217Port;
-    int m_telnetPort;
+    std::vector<Accepter> m_accepters;
     pid_t m_pid = -1;
 };

@@ -1,0 +1,245 @@
+#include "listen_line.h"
+
+#include "listen_rfc2217.h"
+#include "listen_visca_ip.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+namespace monitor {
+
+namespace {
+
+struct KindName {
+    const char* name;
+    ListenKind kind;
+};
+constexpr KindName kKinds[] = {
+    {"tcp", ListenKind::Tcp},
+    {"rfc2217", ListenKind::Rfc2217},
+    {"udp", ListenKind::Udp},
+    {"visca-ip", ListenKind::ViscaIp},
+};
+
+// Waits are short, so that a signal (which only sets `stop`) ends the monitor promptly.
+constexpr int kPollMs = 50;
+
+const char* KindNameOf(ListenKind kind)
+{
+    for (const KindName& k : kKinds)
+        if (k.kind == kind)
+            return k.name;
+    return "";
+}
+
+std::string Url(ListenKind kind, const QHostAddress& address, quint16 port)
+{
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? "[" + address.toString() + "]"
+                                                                              : address.toString();
+    return std::string(KindNameOf(kind)) + "://" + host.toStdString() + ":" + std::to_string(port);
+}
+
+std::string Peer(const QHostAddress& address, quint16 port)
+{
+    return address.toString().toStdString() + ":" + std::to_string(port);
+}
+
+// The first line names the URL to map a port to; a port that cannot be had is said on
+// standard error. False then.
+bool Announce(bool listening, ListenKind kind, const QHostAddress& bind, quint16 asked, quint16 port,
+              const QString& error, MonitorSession& session)
+{
+    if (!listening) {
+        std::fprintf(stderr, "brenlo-monitor: cannot listen on %s port %u: %s\n", bind.toString().toLocal8Bit().constData(),
+                     asked, error.toLocal8Bit().constData());
+        return false;
+    }
+    const std::string url = Url(kind, bind, port);
+    session.PrintNotice("listening", "listening", url.c_str());
+    std::fprintf(stderr, "brenlo-monitor: map a port to %s; waiting for a sender\n", url.c_str());
+    return true;
+}
+
+int WaitMs(const MonitorSession& session)
+{
+    const int idle = session.IdleWaitMs();
+    return idle < 0 || idle > kPollMs ? kPollMs : idle;
+}
+
+std::span<const std::uint8_t> Span(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
+// TCP and RFC 2217: one connection at a time. A second sender is closed at once, which its
+// next send reports, rather than left connected to nobody.
+int RunStream(const ListenSpec& spec, const QHostAddress& bind, MonitorSession& session, const std::atomic<bool>& stop)
+{
+    QTcpServer server;
+    const bool listening = server.listen(bind, spec.port);
+    if (!Announce(listening, spec.kind, bind, spec.port, server.serverPort(), server.errorString(), session))
+        return 1;
+
+    std::unique_ptr<QTcpSocket> sender;
+    std::string senderName;
+    Rfc2217FarEnd deviceServer;
+    while (!stop.load() && session.OutputOk()) {
+        if (sender) {
+            if (sender->bytesAvailable() > 0 || sender->waitForReadyRead(WaitMs(session))) {
+                const QByteArray bytes = sender->readAll();
+                if (spec.kind == ListenKind::Rfc2217) {
+                    const Rfc2217FarEnd::Result r = deviceServer.Feed(Span(bytes));
+                    if (!r.answers.empty()) {
+                        sender->write(reinterpret_cast<const char*>(r.answers.data()), static_cast<qint64>(r.answers.size()));
+                        sender->flush();
+                    }
+                    if (r.settingsChanged)
+                        session.PrintNotice("line_settings", "line settings", r.settingsChanged->c_str());
+                    session.OnBytes(r.data);
+                } else {
+                    session.OnBytes(Span(bytes));
+                }
+            }
+            // --answer: what the model answers goes back to the sender (FF doubled on Telnet).
+            for (const auto& answer : session.TakeDueAnswers()) {
+                telnet::Bytes wire;
+                if (spec.kind == ListenKind::Rfc2217)
+                    telnet::AppendData(answer, wire);
+                else
+                    wire = answer;
+                sender->write(reinterpret_cast<const char*>(wire.data()), static_cast<qint64>(wire.size()));
+                sender->flush();
+            }
+            if (sender->state() != QAbstractSocket::ConnectedState && sender->bytesAvailable() == 0) {
+                session.Finish();
+                std::fprintf(stderr, "brenlo-monitor: %s closed the connection\n", senderName.c_str());
+                sender.reset();
+            }
+        }
+        if (server.waitForNewConnection(sender ? 0 : WaitMs(session))) {
+            while (QTcpSocket* next = server.nextPendingConnection()) {
+                next->setParent(nullptr);
+                std::unique_ptr<QTcpSocket> incoming(next);
+                const std::string name = Peer(incoming->peerAddress(), incoming->peerPort());
+                if (sender) {
+                    std::fprintf(stderr, "brenlo-monitor: %s turned away: %s is connected\n", name.c_str(), senderName.c_str());
+                    incoming->abort();
+                    continue;
+                }
+                incoming->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                sender = std::move(incoming);
+                senderName = name;
+                deviceServer = {};
+                std::fprintf(stderr, "brenlo-monitor: %s connected\n", senderName.c_str());
+            }
+        }
+        session.OnQuiet();
+    }
+    session.Finish();
+    return 0;
+}
+
+// UDP and VISCA over IP: every datagram is whole, so its records are printed at once. The
+// sender is whoever sent the last datagram; a new one starts afresh.
+int RunDatagram(const ListenSpec& spec, const QHostAddress& bind, MonitorSession& session, const std::atomic<bool>& stop)
+{
+    QUdpSocket socket;
+    const bool listening = socket.bind(bind, spec.port);
+    if (!Announce(listening, spec.kind, bind, spec.port, socket.localPort(), socket.errorString(), session))
+        return 1;
+
+    std::string senderName;
+    QHostAddress senderAddress;
+    quint16 senderPort = 0;
+    ViscaIpFarEnd camera;
+    while (!stop.load() && session.OutputOk()) {
+        if (socket.hasPendingDatagrams() || socket.waitForReadyRead(WaitMs(session))) {
+            while (socket.hasPendingDatagrams()) {
+                const QNetworkDatagram d = socket.receiveDatagram();
+                const std::string name = Peer(d.senderAddress(), static_cast<quint16>(d.senderPort()));
+                senderAddress = d.senderAddress();
+                senderPort = static_cast<quint16>(d.senderPort());
+                if (name != senderName) {
+                    senderName = name;
+                    camera = {};
+                    std::fprintf(stderr, "brenlo-monitor: datagrams from %s\n", senderName.c_str());
+                }
+                const QByteArray bytes = d.data();
+                if (spec.kind == ListenKind::Udp) {
+                    session.OnBytes(Span(bytes));
+                    session.Finish();
+                    continue;
+                }
+                const ViscaIpFarEnd::Result r = camera.OnDatagram(Span(bytes));
+                if (!r.notice.empty())
+                    session.PrintNotice("visca_ip_control", "visca-ip", r.notice.c_str());
+                if (r.decode) {
+                    session.SetRecordNote(r.noteText, r.noteJson);
+                    session.OnBytes(r.payload);
+                    session.Finish();
+                    session.SetRecordNote({}, {});
+                }
+                for (const auto& reply : r.replies)
+                    socket.writeDatagram(reinterpret_cast<const char*>(reply.data()), static_cast<qint64>(reply.size()),
+                                         d.senderAddress(), static_cast<quint16>(d.senderPort()));
+            }
+        }
+        // --answer (udp only): each answer one datagram to the last sender.
+        for (const auto& answer : session.TakeDueAnswers())
+            socket.writeDatagram(reinterpret_cast<const char*>(answer.data()), static_cast<qint64>(answer.size()),
+                                 senderAddress, senderPort);
+    }
+    session.Finish();
+    return 0;
+}
+
+} // namespace
+
+std::optional<ListenSpec> ParseListenSpec(const std::string& text, std::string& error)
+{
+    const auto colon = text.rfind(':');
+    const std::string kind = text.substr(0, colon == std::string::npos ? text.size() : colon);
+    ListenSpec spec;
+    bool known = false;
+    for (const KindName& k : kKinds)
+        if (kind == k.name) {
+            spec.kind = k.kind;
+            known = true;
+        }
+    unsigned port = 0;
+    const char* first = colon == std::string::npos ? nullptr : text.data() + colon + 1;
+    const char* last = text.data() + text.size();
+    if (!known || !first || first == last || std::from_chars(first, last, port).ptr != last || port > 65535) {
+        error = "--listen takes tcp:PORT, rfc2217:PORT, udp:PORT or visca-ip:PORT (PORT 0 to 65535; 0: any free port), not '"
+            + text + "'";
+        return std::nullopt;
+    }
+    spec.port = static_cast<std::uint16_t>(port);
+    return spec;
+}
+
+bool IsBindAddress(const std::string& address, std::string& error)
+{
+    QHostAddress a;
+    if (a.setAddress(QString::fromStdString(address)))
+        return true;
+    error = "--bind takes an IP address such as 127.0.0.1, 0.0.0.0 or ::1, not '" + address + "'";
+    return false;
+}
+
+int RunListenMonitor(const ListenSpec& spec, const std::string& bindAddress, MonitorSession& session,
+                     const std::atomic<bool>& stop)
+{
+    const QHostAddress bind(QString::fromStdString(bindAddress));
+    return spec.kind == ListenKind::Tcp || spec.kind == ListenKind::Rfc2217 ? RunStream(spec, bind, session, stop)
+                                                                            : RunDatagram(spec, bind, session, stop);
+}
+
+} // namespace monitor

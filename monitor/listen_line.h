@@ -1,0 +1,34 @@
+#pragma once
+// The monitor as the far end of a network line: it listens, takes one sender at a time, and
+// decodes what arrives as on a serial line; as an RFC 2217 device server it answers the
+// negotiation and shows the line settings asked for, as a VISCA-over-IP camera it answers
+// and shows each datagram's header.
+
+#include "monitor_session.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace monitor {
+
+enum class ListenKind { Tcp, Rfc2217, Udp, ViscaIp };
+
+struct ListenSpec {
+    ListenKind kind = ListenKind::Tcp;
+    std::uint16_t port = 0; // 0: a free port the system picks
+};
+
+// "tcp:4001", "rfc2217:2217", "udp:1259", "visca-ip:52381"; nothing with `error` set otherwise.
+std::optional<ListenSpec> ParseListenSpec(const std::string& text, std::string& error);
+// Whether `address` is an IPv4 or IPv6 address to listen on; `error` says why not.
+bool IsBindAddress(const std::string& address, std::string& error);
+
+// Listens on `bindAddress`, prints "listening: URL" (the URL a [ports] entry names, with the
+// port the system picked for 0) and serves senders until `stop` is set or standard output
+// fails. Returns the exit status: 0, or 1 when it cannot listen. Needs a QCoreApplication.
+int RunListenMonitor(const ListenSpec& spec, const std::string& bindAddress, MonitorSession& session,
+                     const std::atomic<bool>& stop);
+
+} // namespace monitor

@@ -1,0 +1,295 @@
+// brenlo-monitor as the far end of a network line: raw TCP, a device server speaking
+// RFC 2217, UDP and a VISCA-over-IP camera, each driven by a real socket of the test on
+// loopback. Expected answers are typed out from the protocols' tables.
+
+#include "hex_command.h"
+#include "monitor_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using monitor_test::Body;
+using monitor_test::MonitorProcess;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kMonitor = BRENLO_MONITOR_PATH;
+
+Bytes Hex(const std::string& text)
+{
+    CommandFrame f;
+    HexTextToBytes(text, f);
+    return f;
+}
+
+// A monitor listening on a free port; `Port()` is the one its first line names.
+class Listening {
+public:
+    explicit Listening(const std::string& kind, std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args{"--listen", kind + ":0"};
+        args.insert(args.end(), more.begin(), more.end());
+        m_monitor = std::make_unique<MonitorProcess>(kMonitor, args);
+        const auto first = m_monitor->ReadLine();
+        EXPECT_TRUE(first.has_value()) << m_monitor->RemainingError();
+        m_first = first.value_or("");
+        const auto colon = m_first.rfind(':');
+        m_port = colon == std::string::npos ? 0 : std::atoi(m_first.c_str() + colon + 1);
+    }
+    ~Listening()
+    {
+        m_monitor->Signal(SIGTERM);
+        m_monitor->WaitExit();
+    }
+    MonitorProcess& Monitor() { return *m_monitor; }
+    const std::string& First() const { return m_first; }
+    int Port() const { return m_port; }
+
+private:
+    std::unique_ptr<MonitorProcess> m_monitor;
+    std::string m_first;
+    int m_port = 0;
+};
+
+sockaddr_in Loopback(int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    return a;
+}
+
+int Connect(int port, int type = SOCK_STREAM)
+{
+    const int fd = ::socket(AF_INET, type, 0);
+    const sockaddr_in a = Loopback(port);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool Send(int fd, const Bytes& bytes)
+{
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// What arrives within `ms`: up to `count` bytes of a stream, or one datagram. An empty
+// result with `closed` set: the far end closed the connection.
+Bytes Receive(int fd, std::size_t count, int ms = 2000, bool* closed = nullptr)
+{
+    Bytes got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (got.size() < count) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        std::uint8_t buffer[2048];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            if (closed)
+                *closed = true;
+            break;
+        }
+        got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+}
+
+TEST(MonitorListen, OptionErrorsAndAPortInUse)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } kCases[] = {
+        {{"--listen", "ftp:21"}, "--listen takes tcp:PORT, rfc2217:PORT, udp:PORT or visca-ip:PORT"},
+        {{"--listen", "tcp"}, "--listen takes tcp:PORT"},
+        {{"--listen", "udp:65536"}, "--listen takes tcp:PORT"},
+        {{"--listen", "tcp:0", "--bind", "localhost"}, "--bind takes an IP address such as 127.0.0.1, 0.0.0.0 or ::1, not 'localhost'"},
+        {{"--virtual", "--bind", "127.0.0.1"}, "--bind applies to --listen only"},
+        {{"--listen", "tcp:0", "--baud", "2400"}, "--baud applies to --device only"},
+        {{"--listen", "tcp:0", "--stay"}, "--stay applies to --virtual only"},
+        {{"--listen", "tcp:0", "--virtual"}, "give one of --device PATH, --virtual or --listen KIND:PORT"},
+        {{"--listen", "visca-ip:0", "--answer"}, "--answer does not apply to --listen visca-ip, which answers as a camera by itself"},
+    };
+    for (const auto& c : kCases) {
+        MonitorProcess m(kMonitor, c.args);
+        EXPECT_EQ(m.WaitExit(), 2) << c.message;
+        const std::string err = m.RemainingError();
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+
+    Listening first("tcp");
+    MonitorProcess second(kMonitor, {"--listen", "tcp:" + std::to_string(first.Port())});
+    EXPECT_EQ(second.WaitExit(), 1);
+    EXPECT_NE(second.RemainingError().find("cannot listen on 127.0.0.1 port " + std::to_string(first.Port())),
+              std::string::npos);
+
+    MonitorProcess help(kMonitor, {"--help"});
+    EXPECT_EQ(help.WaitExit(), 0);
+    std::string usage;
+    while (const auto line = help.ReadLine())
+        usage += *line + "\n";
+    EXPECT_NE(usage.find("brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json]"), std::string::npos);
+}
+
+// Raw TCP: bytes are decoded as on a serial line; one sender at a time, a second is turned
+// away at once, and the next is served once the first has gone.
+TEST(MonitorListen, TcpTakesOneSenderAtATime)
+{
+    Listening l("tcp");
+    EXPECT_EQ(l.First(), "listening: tcp://127.0.0.1:" + std::to_string(l.Port()));
+    const int a = Connect(l.Port());
+    ASSERT_GE(a, 0);
+    ASSERT_TRUE(Send(a, Hex("81 01 06 01 18 17 01 03 FF")));
+    auto record = l.Monitor().ReadLine();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(Body(*record), "VISCA     81 01 06 01 18 17 01 03 FF  pan/tilt drive: left (pan speed 18, tilt speed 17)");
+
+    const int b = Connect(l.Port());
+    ASSERT_GE(b, 0);
+    bool closed = false;
+    EXPECT_EQ(Receive(b, 1, 2000, &closed), Bytes{});
+    EXPECT_TRUE(closed) << "the second sender was not turned away";
+    ::close(b);
+
+    ::close(a);
+    const int c = Connect(l.Port());
+    ASSERT_GE(c, 0);
+    ASSERT_TRUE(Send(c, Hex("FF 01 00 04 FF 00 04")));
+    record = l.Monitor().ReadLine();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(Body(*record).rfind("PELCO-D   FF 01 00 04 FF 00 04", 0), 0u) << *record;
+    ::close(c);
+}
+
+// RFC 2217: the negotiation a client starts is answered as a device server answers it, the
+// settings asked for are printed, and data with doubled FF is decoded undoubled.
+TEST(MonitorListen, Rfc2217AnswersLikeADeviceServer)
+{
+    Listening l("rfc2217");
+    const int fd = Connect(l.Port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(Send(fd, Hex("FF FB 2C FF FB 00 FF FD 00 FF FB 01")));  // WILL COM-PORT, WILL/DO BINARY, WILL ECHO
+    EXPECT_EQ(Receive(fd, 12), Hex("FF FD 2C FF FD 00 FF FB 00 FF FE 01"));  // DO, DO, WILL, DONT
+    ASSERT_TRUE(Send(fd, Hex("FF FA 2C 01 00 00 09 60 FF F0 FF FA 2C 02 08 FF F0 FF FA 2C 03 01 FF F0 "
+                             "FF FA 2C 04 01 FF F0 FF FA 2C 05 01 FF F0")));
+    EXPECT_EQ(Receive(fd, 34), Hex("FF FA 2C 65 00 00 09 60 FF F0 FF FA 2C 66 08 FF F0 FF FA 2C 67 01 FF F0 "
+                                   "FF FA 2C 68 01 FF F0 FF FA 2C 69 01 FF F0"));
+    auto said = l.Monitor().ReadLine();
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(*said, "line settings: 2400 8N1");
+
+    ASSERT_TRUE(Send(fd, Hex("FF FF 01 00 04 FF FF 00 04")));
+    said = l.Monitor().ReadLine();
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(Body(*said).rfind("PELCO-D   FF 01 00 04 FF 00 04", 0), 0u) << *said;
+
+    // A change of speed alone is printed again; asking for the current value is not a change.
+    ASSERT_TRUE(Send(fd, Hex("FF FA 2C 01 00 00 25 80 FF F0 FF FA 2C 01 00 00 00 00 FF F0")));
+    EXPECT_EQ(Receive(fd, 20), Hex("FF FA 2C 65 00 00 25 80 FF F0 FF FA 2C 65 00 00 25 80 FF F0"));
+    said = l.Monitor().ReadLine();
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(*said, "line settings: 9600 8N1");
+    ::close(fd);
+}
+
+// UDP: each datagram's frame is printed as soon as it arrives.
+TEST(MonitorListen, UdpDecodesEachDatagram)
+{
+    Listening l("udp");
+    const int fd = Connect(l.Port(), SOCK_DGRAM);
+    ASSERT_TRUE(Send(fd, Hex("81 01 04 07 02 FF")));
+    ASSERT_TRUE(Send(fd, Hex("01 06 00 01 00 02 59 CB")));
+    auto record = l.Monitor().ReadLine();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(Body(*record).rfind("VISCA     81 01 04 07 02 FF", 0), 0u) << *record;
+    record = l.Monitor().ReadLine();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(Body(*record).rfind("MODBUS    01 06 00 01 00 02 59 CB", 0), 0u) << *record;
+    ::close(fd);
+}
+
+// VISCA over IP: the camera's answers datagram by datagram, and the header shown and checked
+// beside each record.
+TEST(MonitorListen, ViscaIpAnswersLikeACameraAndChecksHeaders)
+{
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        Listening l("visca-ip", json ? std::vector<std::string>{"--json"} : std::vector<std::string>{});
+        const int fd = Connect(l.Port(), SOCK_DGRAM);
+        ASSERT_TRUE(Send(fd, Hex("02 00 00 01 00 00 00 07 01")));  // RESET
+        EXPECT_EQ(Receive(fd, 1), Hex("02 01 00 01 00 00 00 07 01"));
+        ASSERT_TRUE(Send(fd, Hex("01 00 00 06 00 00 00 00 81 01 04 07 02 FF")));
+        EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 00 90 41 FF"));
+        EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 00 90 51 FF"));
+        ASSERT_TRUE(Send(fd, Hex("01 00 00 06 00 00 00 05 81 01 04 07 00 FF")));  // skips 1 to 4
+        EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 05 90 41 FF"));
+        EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 05 90 51 FF"));
+        ASSERT_TRUE(Send(fd, Hex("01 00 00 09 00 00 00 06 81 01 04 07 03 FF")));  // says 9, holds 6
+        EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 04 00 00 00 06 90 60 02 FF"));
+        ASSERT_TRUE(Send(fd, Hex("01 10 00 05 00 00 00 07 81 09 04 47 FF")));  // an inquiry
+        EXPECT_EQ(Receive(fd, 1, 300), Bytes{}) << "inquiries are not answered";
+
+        std::vector<std::string> lines;
+        for (int i = 0; i < 5; ++i) {
+            const auto line = l.Monitor().ReadLine();
+            ASSERT_TRUE(line.has_value()) << i;
+            lines.push_back(*line);
+        }
+        if (!json) {
+            EXPECT_EQ(lines[0], "visca-ip: 02 00 control RESET seq 7");
+            EXPECT_EQ(Body(lines[1]), "VISCA     81 01 04 07 02 FF           zoom tele  [visca-ip 01 00 command seq 0]");
+            EXPECT_NE(lines[2].find("[visca-ip 01 00 command seq 5, SEQUENCE MISMATCH: expected 1]"), std::string::npos) << lines[2];
+            EXPECT_NE(lines[3].find("[visca-ip 01 00 command seq 6, LENGTH MISMATCH: header 9, payload 6]"), std::string::npos) << lines[3];
+            EXPECT_NE(lines[4].find("[visca-ip 01 10 inquiry seq 7]"), std::string::npos) << lines[4];
+            continue;
+        }
+        EXPECT_EQ(lines[0], "{\"visca_ip_control\":\"02 00 control RESET seq 7\"}");
+        const auto header = [&](int i) {
+            return QJsonDocument::fromJson(QByteArray::fromStdString(lines[i])).object().value("visca_ip").toObject();
+        };
+        EXPECT_EQ(header(1).value("payload_type").toString(), "01 00");
+        EXPECT_EQ(header(1).value("type").toString(), "command");
+        EXPECT_EQ(header(1).value("sequence").toInt(), 0);
+        EXPECT_TRUE(header(1).value("sequence_ok").toBool());
+        EXPECT_TRUE(header(1).value("length_ok").toBool());
+        EXPECT_FALSE(header(2).value("sequence_ok").toBool());
+        EXPECT_EQ(header(2).value("expected_sequence").toInt(), 1);
+        EXPECT_FALSE(header(3).value("length_ok").toBool());
+        EXPECT_EQ(header(3).value("payload_length").toInt(), 9);
+        EXPECT_EQ(header(4).value("type").toString(), "inquiry");
+        ::close(fd);
+    }
+}
+
+// --answer on a raw TCP line: the camera model's answers go back to the sender, printed as
+// answers.
+TEST(MonitorListen, TcpAnswersThroughTheCameraModel)
+{
+    Listening l("tcp", {"--answer", "--answer-delay", "0"});
+    const int fd = Connect(l.Port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(Send(fd, Hex("81 01 04 07 02 FF")));
+    EXPECT_EQ(Receive(fd, 6), Hex("90 41 FF 90 51 FF"));
+    ::close(fd);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+// The pure parts of the network lines: reading a [ports] value, Telnet and the COM-PORT-OPTION
+// on the wire, and the VISCA message shape a VISCA-over-IP line goes by.
+
+#include "line_address.h"
+#include "telnet_codec.h"
+#include "visca_message.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using telnet::Bytes;
+
+struct AddressCase {
+    const char* value;
+    LineKind kind;
+    const char* host;
+    int port;
+    const char* why; // for a value that is refused: what the reason says is wrong
+};
+
+TEST(LineAddress, ValuesAndWhatTheyName)
+{
+    const AddressCase cases[] = {
+        {"/dev/ttyUSB0", LineKind::Device, "", 0, nullptr},
+        {"ttyUSB0", LineKind::Device, "", 0, nullptr},
+        {"COM4", LineKind::Device, "", 0, nullptr},
+        {"tcp://10.0.0.5:4001", LineKind::Tcp, "10.0.0.5", 4001, nullptr},
+        {"TCP://cam-1.local:4001", LineKind::Tcp, "cam-1.local", 4001, nullptr},
+        {"rfc2217://[::1]:2217", LineKind::Rfc2217, "::1", 2217, nullptr},
+        {"udp://cam:1259", LineKind::Udp, "cam", 1259, nullptr},
+        {"visca-ip://10.0.0.7", LineKind::ViscaIp, "10.0.0.7", 52381, nullptr},
+        {"visca-ip://[fe80::1%eth0]:65535", LineKind::ViscaIp, "fe80::1%eth0", 65535, nullptr},
+        {"udp://cam", LineKind::Device, "", 0, "the port is missing, e.g. udp://cam:4001"},
+        {"tcp://cam:0", LineKind::Device, "", 0, "the port must be a number from 1 to 65535"},
+        {"tcp://cam:4001/x", LineKind::Device, "", 0, "the port must be a number from 1 to 65535"},
+        {"tcp://cam:+4001", LineKind::Device, "", 0, "the port must be a number from 1 to 65535"},
+        {"tcp://:4001", LineKind::Device, "", 0, "the host is missing"},
+        {"tcp://::1:4001", LineKind::Device, "", 0, "an IPv6 address goes in brackets, e.g. tcp://[::1]:4001"},
+        {"tcp://[::1:4001", LineKind::Device, "", 0, "the IPv6 address has no closing bracket"},
+        {"tcp://[::1]4001", LineKind::Device, "", 0, "only \":PORT\" may follow the host"},
+        {"tcp://user@cam:4001", LineKind::Device, "", 0, "\"user@cam\" is not a host name or address"},
+        {"/dev/tty USB0", LineKind::Device, "", 0, "expected a device such as /dev/ttyUSB0 or a URL such as tcp://HOST:PORT"},
+        {"", LineKind::Device, "", 0, "expected a device such as /dev/ttyUSB0 or a URL such as tcp://HOST:PORT"},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        SerialProblem problem;
+        const auto a = ParseLineAddress(c.value, problem);
+        if (c.why) {
+            EXPECT_FALSE(a.has_value());
+            EXPECT_EQ(problem.fault, SerialFault::BadLineAddress);
+            EXPECT_EQ(problem.line, c.value);
+            EXPECT_EQ(problem.detail, c.why);
+            continue;
+        }
+        ASSERT_TRUE(a.has_value()) << problem.detail;
+        EXPECT_EQ(a->kind, c.kind);
+        EXPECT_EQ(a->value, c.value);
+        EXPECT_EQ(a->host, c.host);
+        EXPECT_EQ(a->port, c.port);
+    }
+}
+
+// Every FF of data goes doubled; commands are read back whole whichever way the stream is
+// cut into reads, and FF FF is one data byte again. The bytes are those ser2net sends when a
+// client connects to its RFC 2217 port, then a reply to a speed request, then data.
+TEST(Telnet, ReaderPutsCommandsTogetherAcrossReads)
+{
+    Bytes escaped;
+    telnet::AppendData(Bytes{0xFF, 0x01, 0xFF, 0xFF}, escaped);
+    EXPECT_EQ(escaped, (Bytes{0xFF, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0xFF}));
+
+    const Bytes wire{0xFF, 0xFB, 0x03, 0xFF, 0xFD, 0x03, 0xFF, 0xFB, 0x01, 0xFF, 0xFE, 0x01, 0xFF, 0xFD, 0x00,
+                     0xFF, 0xFB, 0x00, 0xFF, 0xFD, 0x2C, 0x90, 0x41, 0xFF, 0xFF, 0xFF, 0xFA, 0x2C, 0x65, 0x00,
+                     0x00, 0x09, 0x60, 0xFF, 0xF0, 0x0D, 0x00, 0xFF, 0xF1, 0x51};
+    for (std::size_t cut = 0; cut <= wire.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        telnet::Reader reader;
+        Bytes data;
+        std::vector<telnet::Event> events;
+        reader.Feed(std::span(wire).first(cut), data, events);
+        reader.Feed(std::span(wire).subspan(cut), data, events);
+        EXPECT_EQ(data, (Bytes{0x90, 0x41, 0xFF, 0x0D, 0x00, 0x51}));
+        ASSERT_EQ(events.size(), 8u);
+        EXPECT_EQ(events[0].verb, telnet::kWill);
+        EXPECT_EQ(events[0].option, telnet::kSuppressGoAhead);
+        EXPECT_EQ(events[3].verb, telnet::kDont);
+        EXPECT_EQ(events[3].option, telnet::kEcho);
+        EXPECT_EQ(events[6].verb, telnet::kDo);
+        EXPECT_EQ(events[6].option, telnet::kComPort);
+        EXPECT_EQ(events[7].verb, telnet::kSb);
+        EXPECT_EQ(events[7].option, telnet::kComPort);
+        EXPECT_EQ(events[7].payload, (Bytes{0x65, 0x00, 0x00, 0x09, 0x60}));
+    }
+}
+
+// Two sides negotiate until neither has anything to say: a finite exchange, with the client's
+// COM-PORT-OPTION in force when the server takes it and refused when it does not.
+TEST(Telnet, NegotiationEndsAndTellsRefusalFromConsent)
+{
+    for (const bool serverTakesComPort : {true, false}) {
+        SCOPED_TRACE(serverTakesComPort);
+        telnet::Options client{telnet::kBinary, telnet::kSuppressGoAhead, telnet::kComPort};
+        telnet::Options server = serverTakesComPort
+            ? telnet::Options{telnet::kBinary, telnet::kSuppressGoAhead, telnet::kComPort}
+            : telnet::Options{telnet::kSuppressGoAhead};
+        Bytes toServer, toClient;
+        // The server opens as ser2net does; the client offers what it needs.
+        server.Offer(telnet::kSuppressGoAhead, toClient);
+        server.Ask(telnet::kSuppressGoAhead, toClient);
+        server.Offer(telnet::kEcho, toClient);
+        client.Offer(telnet::kComPort, toServer);
+        client.Offer(telnet::kBinary, toServer);
+        client.Ask(telnet::kBinary, toServer);
+        int rounds = 0;
+        for (; rounds < 10 && !(toServer.empty() && toClient.empty()); ++rounds) {
+            for (auto [from, to, side] : {std::tuple{&toServer, &toClient, &server}, std::tuple{&toClient, &toServer, &client}}) {
+                telnet::Reader reader;
+                Bytes data;
+                std::vector<telnet::Event> events;
+                reader.Feed(*from, data, events);
+                from->clear();
+                EXPECT_TRUE(data.empty());
+                for (const telnet::Event& e : events)
+                    side->OnNegotiation(e.verb, e.option, *to);
+            }
+        }
+        EXPECT_LT(rounds, 4) << "the two sides kept answering each other";
+        EXPECT_EQ(client.Ours(telnet::kComPort), serverTakesComPort);
+        EXPECT_EQ(client.OfferRefused(telnet::kComPort), !serverTakesComPort);
+        EXPECT_EQ(client.Ours(telnet::kBinary), serverTakesComPort);
+        EXPECT_TRUE(client.Theirs(telnet::kSuppressGoAhead));
+        EXPECT_FALSE(client.Theirs(telnet::kEcho));
+    }
+}
+
+// The requests for 2400 8N1 without flow control, and a server's reading of them: each reply
+// confirms the value, a request for the current value (0) changes nothing.
+TEST(Rfc2217, SettingsRequestsAndTheServersAnswers)
+{
+    const auto requests = rfc2217::SettingsRequests({2400, 'n', 8, 10});
+    EXPECT_EQ(requests, (std::vector<Bytes>{{0x01, 0x00, 0x00, 0x09, 0x60}, {0x02, 0x08}, {0x03, 0x01}, {0x04, 0x01}, {0x05, 0x01}}));
+    EXPECT_EQ(rfc2217::SettingsRequests({115200, 'e', 7, 20})[0], (Bytes{0x01, 0x00, 0x01, 0xC2, 0x00}));
+    EXPECT_EQ(rfc2217::SettingsRequests({9600, 'o', 8, 15})[2], (Bytes{0x03, 0x02}));
+    EXPECT_EQ(rfc2217::SettingsRequests({9600, 'o', 8, 15})[3], (Bytes{0x04, 0x03}));
+
+    rfc2217::ComPortState state;
+    EXPECT_FALSE(rfc2217::SettingsOf(state).has_value());
+    std::vector<Bytes> replies;
+    for (const Bytes& r : requests)
+        replies.push_back(*rfc2217::AnswerRequest(r, state));
+    EXPECT_EQ(replies, (std::vector<Bytes>{{0x65, 0x00, 0x00, 0x09, 0x60}, {0x66, 0x08}, {0x67, 0x01}, {0x68, 0x01}, {0x69, 0x01}}));
+    EXPECT_EQ(rfc2217::SettingsOf(state), (LineSettings{2400, 'n', 8, 10}));
+
+    EXPECT_EQ(*rfc2217::AnswerRequest(Bytes{0x01, 0x00, 0x00, 0x00, 0x00}, state), (Bytes{0x65, 0x00, 0x00, 0x09, 0x60}));
+    EXPECT_EQ(*rfc2217::AnswerRequest(Bytes{0x05, 0x08}, state), (Bytes{0x69, 0x08})); // DTR on: not a setting
+    EXPECT_EQ(rfc2217::SettingsOf(state), (LineSettings{2400, 'n', 8, 10}));
+    EXPECT_FALSE(rfc2217::AnswerRequest(Bytes{0x01, 0x00}, state).has_value());
+}
+
+TEST(ViscaMessage, LengthOfTheWholeMessageAtTheStart)
+{
+    struct Row {
+        Bytes bytes;
+        std::size_t length;
+    };
+    const Row rows[] = {
+        {{0x81, 0x01, 0x06, 0x01, 0x18, 0x17, 0x01, 0x03, 0xFF}, 9},
+        {{0x88, 0x30, 0x01, 0xFF, 0x81}, 4},
+        {{0x81, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0xFF}, 16},
+        {{0x81, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0xFF}, 0},
+        {{0x81, 0xFF}, 0},             // no message byte
+        {{0x81, 0x01, 0x04, 0x07}, 0}, // no terminator
+        {{0x81, 0x01, 0x90, 0xFF}, 0}, // a high byte inside
+        {{0x90, 0x41, 0xFF}, 0},       // a reply, not a message to a camera
+        {{0x80, 0x01, 0xFF}, 0},       // address 0 is the controller's own
+        {{0x89, 0x01, 0xFF}, 0},       // no camera has address 9
+        {{0x88, 0x01, 0x00, 0x01, 0xFF}, 5}, // a broadcast
+        {{0x01, 0x06, 0x00, 0x01, 0x00, 0x02, 0x59, 0xCB}, 0},
+        {{}, 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ViscaMessageLength(r.bytes), r.length) << ::testing::PrintToString(r.bytes);
+}
+
+} // namespace
