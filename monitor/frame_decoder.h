@@ -9,9 +9,10 @@
 // Where bytes can be read more than one way, a frame whose check holds wins over a VISCA
 // reading, which has no check; of two whose checks hold, the shorter. So a VISCA frame that
 // could still be the start of a Modbus request is kept until the request's bytes have come and
-// failed their CRC, or the line goes idle. A Modbus read answer is read as one where it
-// follows its request; without the request on the line it gives way to a VISCA reading too,
-// as its size comes from a byte that anything may hold.
+// failed their CRC, or the line goes idle. The one exception is a Modbus read answer with no
+// request before it on the line: its size comes from a byte that anything may hold, and a
+// VISCA reading of the same bytes wins over it (else every VISCA command 8x 01 .. would wait
+// for such a reading to fill up). After its request, a read answer is a checked frame.
 
 #include "line_frame.h"
 
