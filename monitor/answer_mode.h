@@ -46,8 +46,8 @@ private:
     };
     void Schedule(std::vector<TimedAnswer> answers, std::uint32_t tag);
 
-    CameraModel model_;
-    std::vector<Pending> pending_; // by due time; equal times keep their order
+    CameraModel m_model;
+    std::vector<Pending> m_pending; // by due time; equal times keep their order
 };
 
 } // namespace monitor

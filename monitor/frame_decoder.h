@@ -42,7 +42,7 @@ public:
     void Flush();
 
     // True while bytes are kept that Flush would emit.
-    bool HasPending() const noexcept { return !buffer_.empty() || unknown_.size != 0; }
+    bool HasPending() const noexcept { return !m_buffer.empty() || m_unknown.size != 0; }
 
 private:
     enum class Status : std::uint8_t { NoMatch, NeedMore, Valid, Corrupt };
@@ -78,13 +78,13 @@ private:
     void AddUnknown(std::size_t pos, std::size_t count, LineProtocol unfinished);
     void EmitUnknown();
 
-    Sink sink_;
-    std::vector<std::uint8_t> buffer_;   // bytes not yet decided, from stream offset base_
-    std::uint64_t base_ = 0;
-    std::deque<Chunk> chunks_;           // arrival times of the bytes in buffer_
-    LineFrame unknown_;                  // the unknown run being gathered
-    LineFrame frame_;                    // the frame being emitted (kept to spare its zeroing)
-    Expected expected_;
+    Sink m_sink;
+    std::vector<std::uint8_t> m_buffer;   // bytes not yet decided, from stream offset m_base
+    std::uint64_t m_base = 0;
+    std::deque<Chunk> m_chunks;           // arrival times of the bytes in m_buffer
+    LineFrame m_unknown;                  // the unknown run being gathered
+    LineFrame m_frame;                    // the frame being emitted (kept to spare its zeroing)
+    Expected m_expected;
 };
 
 } // namespace monitor

@@ -54,16 +54,16 @@ public:
 
     // --answer: every record read from the line goes to `answers` (which must outlive the
     // session), and TakeDueAnswers gives what is due to be written back.
-    void AttachAnswers(AnswerMode& answers) noexcept { answers_ = &answers; }
+    void AttachAnswers(AnswerMode& answers) noexcept { m_answers = &answers; }
     // The answers due now, oldest first, each printed as an answer; the reader writes them to
     // the line in this order. Empty without AttachAnswers.
     std::vector<DueAnswer> TakeDueAnswers();
 
     // False once standard output can no longer be written; nothing is printed after that.
-    bool OutputOk() const noexcept { return outputError_ == 0; }
+    bool OutputOk() const noexcept { return m_outputError == 0; }
     // Why the output stopped: 0 while it works, EPIPE when the reader went away (an ordinary
     // end), any other errno value when a write failed (a full disk, an I/O error).
-    int OutputError() const noexcept { return outputError_; }
+    int OutputError() const noexcept { return m_outputError; }
     // True when the output failed for a reason other than the reader going away.
     bool OutputFailed() const noexcept;
 
@@ -75,21 +75,21 @@ private:
     void AddNote(std::string& line) const;
     void WritePending();
 
-    bool json_;
-    std::int64_t idleNs_;
-    int outFd_;
-    std::chrono::steady_clock::time_point start_;
-    FrameDecoder decoder_;
-    FrameDecoder answerDecoder_;  // what the monitor writes back, for printing
-    AnswerMode* answers_ = nullptr;
-    bool hearingQuestion_ = false; // the answers' decoder is given a question: print nothing
-    bool hearingAnswer_ = false;   // the line's decoder is given an answer: print nothing
-    std::int64_t lastByteNs_ = 0;
-    std::optional<std::int64_t> previousRecordNs_;
-    std::string pending_;  // lines decided since the last write
-    int outputError_ = 0;
+    bool m_json;
+    std::int64_t m_idleNs;
+    int m_outFd;
+    std::chrono::steady_clock::time_point m_start;
+    FrameDecoder m_decoder;
+    FrameDecoder m_answerDecoder;  // what the monitor writes back, for printing
+    AnswerMode* m_answers = nullptr;
+    bool m_hearingQuestion = false; // the answers' decoder is given a question: print nothing
+    bool m_hearingAnswer = false;   // the line's decoder is given an answer: print nothing
+    std::int64_t m_lastByteNs = 0;
+    std::optional<std::int64_t> m_previousRecordNs;
+    std::string m_pending;  // lines decided since the last write
+    int m_outputError = 0;
     // The message OnMessage is deciding; none outside it.
-    const MessageContext* message_ = nullptr;
+    const MessageContext* m_message = nullptr;
 };
 
 } // namespace monitor
