@@ -19,9 +19,9 @@
 //    frame was made with one; unless another reading with a check that holds wins over it:
 //    the first record is then a shorter frame whose check holds (a VISCA frame that is also
 //    a Modbus frame with a right CRC, a Modbus frame whose first bytes are a shorter one with
-//    a right CRC). One exception the other way: a Modbus read-coils answer (function 01) of
-//    units 129-136 with no request before it, whose first bytes are a VISCA command, comes
-//    out as that command, as otherwise every VISCA command would wait for such a reading.
+//    a right CRC). A Modbus read answer says its size by its own byte count only, so it is
+//    sent after the request it answers, as on a real line (alone, a VISCA command in its
+//    first bytes rightly comes first). Each sound frame gets a decoder of its own.
 // 6. Every record prints as one line: neither printed form holds a line break, the JSON form
 //    is an object, and the meaning is not empty.
 
@@ -110,6 +110,7 @@ void CheckCoverage(const std::vector<LineFrame>& frames, std::span<const std::ui
 
 struct Sound {
     LineProtocol protocol = LineProtocol::Unknown;
+    std::vector<std::uint8_t> request;  // what a Modbus read answer answers, sent first
     std::vector<std::uint8_t> bytes;
     bool checkHolds = false;  // made with a right check value
 };
@@ -123,8 +124,11 @@ void AppendCrc(std::vector<std::uint8_t>& f)
 
 // A Modbus RTU request, normal answer or exception answer of functions 01-06, 0F and 10, with
 // consistent counts and a right CRC, no longer than a record can be. Data bytes of the
-// variable-length frames come from the start of `stream`, so that a seed can spell them.
-std::vector<std::uint8_t> ModbusFrame(const std::uint8_t* p, std::span<const std::uint8_t> stream)
+// variable-length frames come from the start of `stream`, so that a seed can spell them. A
+// read answer says its size only by its own byte count, which a VISCA reading of the same
+// bytes rightly beats: it comes with the `request` it answers, which gives its size.
+std::vector<std::uint8_t> ModbusFrame(const std::uint8_t* p, std::span<const std::uint8_t> stream,
+                                      std::vector<std::uint8_t>& request)
 {
     static const std::uint8_t kFunctions[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x0F, 0x10};
     static const std::uint8_t kExceptions[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0A, 0x0B};
@@ -176,6 +180,10 @@ std::vector<std::uint8_t> ModbusFrame(const std::uint8_t* p, std::span<const std
         const std::size_t bytes = fn <= 0x02 ? 1 + p[3] % (room - 7) : 2 * (1 + p[3] % ((room - 7) / 2));
         f.push_back(static_cast<std::uint8_t>(bytes));
         data(bytes);
+        const unsigned quantity = fn <= 0x02 ? static_cast<unsigned>((bytes - 1) * 8 + 1 + p[6] % 8)
+                                             : static_cast<unsigned>(bytes / 2);
+        request = {unit, fn, p[4], p[5], static_cast<std::uint8_t>(quantity >> 8), static_cast<std::uint8_t>(quantity & 0xFF)};
+        AppendCrc(request);
     }
     AppendCrc(f);
     return f;
@@ -222,14 +230,14 @@ Sound SoundFrame(std::uint8_t kind, const std::uint8_t* p, std::span<const std::
     case 3:
         s.protocol = LineProtocol::Modbus;
         s.checkHolds = true;
-        s.bytes = ModbusFrame(p, stream);
+        s.bytes = ModbusFrame(p, stream, s.request);
         break;
     default: {
         s.protocol = LineProtocol::Visca;
         s.bytes = {static_cast<std::uint8_t>(0x81 + p[0] % 7), static_cast<std::uint8_t>((p[1] & 1) ? 0x09 : 0x01)};
         const std::size_t message = 2 + p[2] % 5;  // category, command and up to three parameters
         for (std::size_t i = 0; i < message; ++i)
-            s.bytes.push_back(p[(3 + i) % 8] & 0x7F);  // p holds the header's last 8 bytes
+            s.bytes.push_back(static_cast<std::uint8_t>((p[3 + i % 5] + i) & 0x7F));
         s.bytes.push_back(0xFF);
         break;
     }
@@ -296,25 +304,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckSameRecords(whole.frames, bytes.frames, "byte by byte", about);
     }
 
-    // A sound frame between two pauses, after the stream.
+    // A sound frame between two pauses, on a decoder of its own: what frames before it leave
+    // expected may rightly change how it reads.
     const Sound sound = SoundFrame(header[2], header.data() + 3, stream);
-    const std::size_t before = whole.frames.size();
-    whole.decoder.Feed(sound.bytes, 1);
-    whole.decoder.Flush();
-    const std::vector<LineFrame> got(whole.frames.begin() + static_cast<std::ptrdiff_t>(before), whole.frames.end());
-    CheckCoverage(got, sound.bytes, about);
+    Records alone;
     auto checkHolds = [](const LineFrame& f) {
         const auto checks = f.checkResults();
         return std::any_of(checks.begin(), checks.end(), [](const auto& c) { return c.ok; });
     };
-    bool itself = got.size() == 1;
-    if (itself && (got[0].protocol != sound.protocol || sound.checkHolds))
-        itself = checkHolds(got[0]);
-    if (!itself && !got.empty() && got[0].size < sound.bytes.size())
-        itself = checkHolds(got[0])
-                 || (sound.protocol == LineProtocol::Modbus && sound.bytes[0] >= 0x81 && sound.bytes[0] <= 0x88
-                     && sound.bytes[1] == 0x01 && got[0].protocol == LineProtocol::Visca);
-    FUZZ_CHECK(itself, std::string("a sound ") + monitor::ProtocolLabel(sound.protocol) + " frame " + Hex(sound.bytes)
-                      + " between pauses comes out as itself, not as " + Describe(got));
+    auto between = [&](std::span<const std::uint8_t> frame, LineProtocol protocol, bool madeWithCheck) {
+        const std::size_t before = alone.frames.size();
+        alone.decoder.Feed(frame, 1);
+        alone.decoder.Flush();
+        const std::vector<LineFrame> got(alone.frames.begin() + static_cast<std::ptrdiff_t>(before), alone.frames.end());
+        CheckCoverage(got, frame, about);
+        bool itself = got.size() == 1;
+        if (itself && (got[0].protocol != protocol || madeWithCheck))
+            itself = checkHolds(got[0]);
+        if (!itself && !got.empty() && got[0].size < frame.size())
+            itself = checkHolds(got[0]);
+        FUZZ_CHECK(itself, std::string("a sound ") + monitor::ProtocolLabel(protocol) + " frame " + Hex(frame)
+                               + " between pauses comes out as itself, not as " + Describe(got));
+    };
+    if (!sound.request.empty())
+        between(sound.request, LineProtocol::Modbus, true);
+    between(sound.bytes, sound.protocol, sound.checkHolds);
     return 0;
 }

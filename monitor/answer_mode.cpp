@@ -5,34 +5,44 @@
 namespace monitor {
 
 AnswerMode::AnswerMode(const AnswerOptions& options)
-    : model_(static_cast<std::int64_t>(options.delayMs) * 1'000'000, options.viscaError)
+    : m_model(static_cast<std::int64_t>(options.delayMs) * 1'000'000, options.viscaError)
 {
 }
 
-void AnswerMode::OnRecord(const LineFrame& frame)
+void AnswerMode::OnRecord(const LineFrame& frame, std::uint32_t tag)
 {
-    for (TimedAnswer& a : model_.AnswersTo(frame)) {
-        const auto at = std::upper_bound(pending_.begin(), pending_.end(), a.dueNs,
-                                         [](std::int64_t due, const TimedAnswer& p) { return due < p.dueNs; });
-        pending_.insert(at, std::move(a));
+    Schedule(m_model.AnswersTo(frame), tag);
+}
+
+void AnswerMode::OnUnreadable(std::int64_t timeNs, std::uint32_t tag)
+{
+    Schedule(m_model.AnswersToUnreadable(timeNs), tag);
+}
+
+void AnswerMode::Schedule(std::vector<TimedAnswer> answers, std::uint32_t tag)
+{
+    for (TimedAnswer& a : answers) {
+        const auto at = std::upper_bound(m_pending.begin(), m_pending.end(), a.dueNs,
+                                         [](std::int64_t due, const Pending& p) { return due < p.answer.dueNs; });
+        m_pending.insert(at, Pending{std::move(a), tag});
     }
 }
 
-std::vector<std::vector<std::uint8_t>> AnswerMode::TakeDue(std::int64_t nowNs)
+std::vector<DueAnswer> AnswerMode::TakeDue(std::int64_t nowNs)
 {
-    const auto end = std::find_if(pending_.begin(), pending_.end(), [nowNs](const TimedAnswer& a) { return a.dueNs > nowNs; });
-    std::vector<std::vector<std::uint8_t>> due;
-    for (auto it = pending_.begin(); it != end; ++it)
-        due.push_back(std::move(it->bytes));
-    pending_.erase(pending_.begin(), end);
+    const auto end = std::find_if(m_pending.begin(), m_pending.end(), [nowNs](const Pending& p) { return p.answer.dueNs > nowNs; });
+    std::vector<DueAnswer> due;
+    for (auto it = m_pending.begin(); it != end; ++it)
+        due.push_back({std::move(it->answer.bytes), it->tag});
+    m_pending.erase(m_pending.begin(), end);
     return due;
 }
 
 std::optional<std::int64_t> AnswerMode::NextDueNs() const
 {
-    if (pending_.empty())
+    if (m_pending.empty())
         return std::nullopt;
-    return pending_.front().dueNs;
+    return m_pending.front().answer.dueNs;
 }
 
 } // namespace monitor

@@ -16,22 +16,38 @@ struct AnswerOptions {
     std::optional<std::uint8_t> viscaError; // --answer-error
 };
 
+// One answer to write back, with the tag of the message it answers.
+struct DueAnswer {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t tag = 0;
+};
+
 class AnswerMode {
 public:
     explicit AnswerMode(const AnswerOptions& options);
 
-    // A record the sender wrote: schedules the answers it calls for.
-    void OnRecord(const LineFrame& frame);
+    // A record the sender wrote: schedules the answers it calls for. `tag` goes with each of
+    // them: what the line needs to send an answer back (a VISCA-over-IP sequence number).
+    void OnRecord(const LineFrame& frame, std::uint32_t tag = 0);
+    // A message the line carried that the camera cannot read (at `timeNs`): schedules the
+    // camera's syntax error.
+    void OnUnreadable(std::int64_t timeNs, std::uint32_t tag);
 
     // The answers due by `nowNs`, oldest first, taken off the schedule.
-    std::vector<std::vector<std::uint8_t>> TakeDue(std::int64_t nowNs);
+    std::vector<DueAnswer> TakeDue(std::int64_t nowNs);
 
     // When the next answer is due; nothing when none waits.
     std::optional<std::int64_t> NextDueNs() const;
 
 private:
-    CameraModel model_;
-    std::vector<TimedAnswer> pending_; // by due time; equal times keep their order
+    struct Pending {
+        TimedAnswer answer;
+        std::uint32_t tag;
+    };
+    void Schedule(std::vector<TimedAnswer> answers, std::uint32_t tag);
+
+    CameraModel m_model;
+    std::vector<Pending> m_pending; // by due time; equal times keep their order
 };
 
 } // namespace monitor

@@ -45,7 +45,7 @@ bool ChecksHold(const LineFrame& frame)
 } // namespace
 
 CameraModel::CameraModel(std::int64_t delayNs, std::optional<std::uint8_t> viscaError)
-    : delayNs_(delayNs), viscaError_(viscaError)
+    : m_delayNs(delayNs), m_viscaError(viscaError)
 {
 }
 
@@ -64,7 +64,7 @@ std::vector<TimedAnswer> CameraModel::AnswersTo(const LineFrame& frame)
 void CameraModel::Visca(const LineFrame& frame, std::vector<TimedAnswer>& out)
 {
     const auto b = frame.bytes();
-    const std::int64_t due = frame.timeNs + delayNs_;
+    const std::int64_t due = frame.timeNs + m_delayNs;
     // x of 8x is the camera a message is for; 88 is for every camera.
     if (b.size() < 3)
         return;
@@ -72,54 +72,69 @@ void CameraModel::Visca(const LineFrame& frame, std::vector<TimedAnswer>& out)
         if (b.size() == 4 && b[1] == 0x30 && b[2] >= 1 && b[2] <= 7) {
             // Address set: take the address given and pass the next one on; being the only
             // camera, this one's message is the reply.
-            address_ = b[2];
+            m_address = b[2];
             out.push_back({due, {0x88, 0x30, static_cast<std::uint8_t>(b[2] + 1), 0xFF}});
         } else if (Is(b, {0x88, 0x01, 0x00, 0x01, 0xFF})) {
             out.push_back({due, {b.begin(), b.end()}});  // interface clear goes round unchanged
         }
         return;
     }
-    if ((b[0] & 0x0F) != address_)
+    if ((b[0] & 0x0F) != m_address)
         return;
-    // Answers come from the camera's address + 8 in the high nibble: 90 for camera 1.
-    const auto from = static_cast<std::uint8_t>((address_ + 8) << 4);
+    const std::uint8_t from = From();
     if (b[1] == 0x01) {
         ViscaCommand(frame, from, out);
     } else if (b[1] == 0x09) {
         auto reply = ViscaInquiry(frame, from);
-        out.push_back({due, reply ? *reply : Bytes{from, 0x60, 0x02, 0xFF}});  // syntax error
+        out.push_back({due, reply ? *reply : SyntaxError()});
     }
+}
+
+std::vector<TimedAnswer> CameraModel::AnswersToUnreadable(std::int64_t timeNs) const
+{
+    return {{timeNs + m_delayNs, SyntaxError()}};
+}
+
+CameraModel::Bytes CameraModel::SyntaxError() const
+{
+    return {From(), 0x60, 0x02, 0xFF};
+}
+
+// Answers come from the camera's address + 8 in the high nibble: 90 for camera 1.
+std::uint8_t CameraModel::From() const
+{
+    return static_cast<std::uint8_t>((m_address + 8) << 4);
 }
 
 void CameraModel::ViscaCommand(const LineFrame& frame, std::uint8_t from, std::vector<TimedAnswer>& out)
 {
     const auto b = frame.bytes();
     const std::int64_t t = frame.timeNs;
-    if (viscaError_) {
-        const std::uint8_t socket = ErrorHasNoSocket(*viscaError_) ? 0 : 1;
-        out.push_back({t + delayNs_, {from, static_cast<std::uint8_t>(0x60 | socket), *viscaError_, 0xFF}});
+    if (m_viscaError) {
+        const std::uint8_t socket = ErrorHasNoSocket(*m_viscaError) ? 0 : 1;
+        out.push_back({t + m_delayNs, {from, static_cast<std::uint8_t>(0x60 | socket), *m_viscaError, 0xFF}});
         return;
     }
     if (b.size() == 5 && b[2] == 0x00 && b[3] == 0x01) {
-        out.push_back({t + delayNs_, {from, 0x50, 0xFF}});  // interface clear: completion, no socket
+        out.push_back({t + m_delayNs, {from, 0x50, 0xFF}});  // interface clear: completion, no socket
         return;
     }
     // In standby a camera carries out nothing but power on.
     const bool powerOn = b.size() == 6 && b[2] == 0x04 && b[3] == 0x00 && b[4] == 0x02;
-    if (!powerOn_ && !powerOn) {
-        out.push_back({t + delayNs_, {from, 0x61, 0x41, 0xFF}});
+    if (!m_powerOn && !powerOn) {
+        out.push_back({t + m_delayNs, {from, 0x61, 0x41, 0xFF}});
         return;
     }
-    const auto free = std::find_if(socketFreeNs_.begin(), socketFreeNs_.end(), [t](std::int64_t f) { return f <= t; });
-    if (free == socketFreeNs_.end()) {
-        out.push_back({t + delayNs_, {from, 0x60, 0x03, 0xFF}});  // command buffer full
+    const auto free = std::find_if(m_socketFreeNs.begin(), m_socketFreeNs.end(), [t](std::int64_t f) { return f <= t; });
+    if (free == m_socketFreeNs.end()) {
+        out.push_back({t + m_delayNs, {from, 0x60, 0x03, 0xFF}});  // command buffer full
         return;
     }
-    const auto socket = static_cast<std::uint8_t>(1 + (free - socketFreeNs_.begin()));
-    *free = t + 2 * delayNs_;
+    const auto socket = static_cast<std::uint8_t>(1 + (free - m_socketFreeNs.begin()));
+    *free = t + 2 * m_delayNs;
     Drive(frame);
-    out.push_back({t + delayNs_, {from, static_cast<std::uint8_t>(0x40 | socket), 0xFF}});
-    out.push_back({t + 2 * delayNs_, {from, static_cast<std::uint8_t>(0x50 | socket), 0xFF}});
+    out.push_back({t + m_delayNs, {from, static_cast<std::uint8_t>(0x40 | socket), 0xFF}});
+    out.push_back({t + 2 * m_delayNs, {from, static_cast<std::uint8_t>(0x50 | socket), 0xFF}});
 }
 
 // The state a command changes; everything else is carried out without changing any.
@@ -128,34 +143,34 @@ void CameraModel::Drive(const LineFrame& frame)
     const auto b = frame.bytes();
     const std::int64_t t = frame.timeNs;
     if (b.size() == 6 && b[2] == 0x04 && b[3] == 0x00 && (b[4] == 0x02 || b[4] == 0x03)) {
-        powerOn_ = b[4] == 0x02;
+        m_powerOn = b[4] == 0x02;
     } else if (b.size() == 6 && b[2] == 0x04 && b[3] == 0x07) {
         // Stop 00, tele 02 / wide 03 at standard speed, 2p / 3p at speed p (0 to 7).
-        zoomAt_ = ZoomAt(t);
-        zoomSinceNs_ = t;
+        m_zoomAt = ZoomAt(t);
+        m_zoomSinceNs = t;
         const std::uint8_t p = b[4];
         const int speed = p == 0x02 || p == 0x03 ? kZoomStandardSpeed : kZoomStandardSpeed * ((p & 0x07) + 1) / 4;
         const bool tele = p == 0x02 || (p & 0xF0) == 0x20;
         const bool wide = p == 0x03 || (p & 0xF0) == 0x30;
-        zoomSpeed_ = tele ? speed : wide ? -speed : 0;
+        m_zoomSpeed = tele ? speed : wide ? -speed : 0;
     } else if (b.size() == 9 && b[2] == 0x04 && b[3] == 0x47) {
-        zoomAt_ = std::min(Nibbles(b, 4), kZoomTele);
-        zoomSinceNs_ = t;
-        zoomSpeed_ = 0;
+        m_zoomAt = std::min(Nibbles(b, 4), kZoomTele);
+        m_zoomSinceNs = t;
+        m_zoomSpeed = 0;
     } else if (b.size() == 9 && b[2] == 0x04 && b[3] == 0x48) {
-        focus_ = Nibbles(b, 4);
+        m_focus = Nibbles(b, 4);
     } else if (b.size() == 5 && b[2] == 0x06 && (b[3] == 0x04 || b[3] == 0x05)) {
-        pan_ = tilt_ = 0;  // home, reset
+        m_pan = m_tilt = 0;  // home, reset
     } else if (b.size() == 15 && b[2] == 0x06 && b[3] == 0x02) {
-        pan_ = static_cast<std::int16_t>(Nibbles(b, 6));
-        tilt_ = static_cast<std::int16_t>(Nibbles(b, 10));
+        m_pan = static_cast<std::int16_t>(Nibbles(b, 6));
+        m_tilt = static_cast<std::int16_t>(Nibbles(b, 10));
     }
 }
 
 int CameraModel::ZoomAt(std::int64_t timeNs) const
 {
-    const std::int64_t moved = zoomSpeed_ * (timeNs - zoomSinceNs_) / 1'000'000'000;
-    return static_cast<int>(std::clamp<std::int64_t>(zoomAt_ + moved, 0, kZoomTele));
+    const std::int64_t moved = m_zoomSpeed * (timeNs - m_zoomSinceNs) / 1'000'000'000;
+    return static_cast<int>(std::clamp<std::int64_t>(m_zoomAt + moved, 0, kZoomTele));
 }
 
 std::optional<CameraModel::Bytes> CameraModel::ViscaInquiry(const LineFrame& frame, std::uint8_t from) const
@@ -165,14 +180,14 @@ std::optional<CameraModel::Bytes> CameraModel::ViscaInquiry(const LineFrame& fra
         return std::nullopt;
     Bytes reply{from, 0x50};
     if (b[2] == 0x04 && b[3] == 0x00) {
-        reply.push_back(powerOn_ ? 0x02 : 0x03);
+        reply.push_back(m_powerOn ? 0x02 : 0x03);
     } else if (b[2] == 0x04 && b[3] == 0x47) {
         AppendNibbles(reply, ZoomAt(frame.timeNs));
     } else if (b[2] == 0x04 && b[3] == 0x48) {
-        AppendNibbles(reply, focus_);
+        AppendNibbles(reply, m_focus);
     } else if (b[2] == 0x06 && b[3] == 0x12) {
-        AppendNibbles(reply, static_cast<std::uint16_t>(pan_));
-        AppendNibbles(reply, static_cast<std::uint16_t>(tilt_));
+        AppendNibbles(reply, static_cast<std::uint16_t>(m_pan));
+        AppendNibbles(reply, static_cast<std::uint16_t>(m_tilt));
     } else {
         return std::nullopt;
     }
@@ -185,7 +200,7 @@ void CameraModel::Modbus(const LineFrame& frame, std::vector<TimedAnswer>& out) 
     const auto b = frame.bytes();
     if (b.size() < 4 || b[0] != kInfraredUnit)
         return;
-    const std::int64_t due = frame.timeNs + delayNs_;
+    const std::int64_t due = frame.timeNs + m_delayNs;
     if (b[1] == 0x06) {
         out.push_back({due, {b.begin(), b.end()}});  // a register written is answered with its echo
         return;

@@ -28,6 +28,10 @@ public:
 
     // The answers to one record from the line, each with the time it is due, in order.
     std::vector<TimedAnswer> AnswersTo(const LineFrame& frame);
+    // A VISCA message that reached the camera unreadable (a VISCA-over-IP datagram whose
+    // payload is no whole message, or not as long as its header says), at `timeNs`: answered
+    // with a syntax error, whatever --answer-error says, since no command was read.
+    std::vector<TimedAnswer> AnswersToUnreadable(std::int64_t timeNs) const;
 
 private:
     using Bytes = std::vector<std::uint8_t>;
@@ -37,20 +41,22 @@ private:
     std::optional<Bytes> ViscaInquiry(const LineFrame& frame, std::uint8_t from) const;
     void Modbus(const LineFrame& frame, std::vector<TimedAnswer>& out) const;
     void Drive(const LineFrame& frame);
+    std::uint8_t From() const;
+    Bytes SyntaxError() const;
     int ZoomAt(std::int64_t timeNs) const;
 
-    std::int64_t delayNs_;
-    std::optional<std::uint8_t> viscaError_;
-    int address_ = 1;
-    bool powerOn_ = true;
-    int zoomAt_ = 0;            // zoom position at zoomSinceNs_: 0 wide ... 0x4000 tele
-    std::int64_t zoomSinceNs_ = 0;
-    int zoomSpeed_ = 0;         // signed, position units per second; 0 when not driving
-    int focus_ = 0x1000;
-    std::int16_t pan_ = 0;
-    std::int16_t tilt_ = 0;
+    std::int64_t m_delayNs;
+    std::optional<std::uint8_t> m_viscaError;
+    int m_address = 1;
+    bool m_powerOn = true;
+    int m_zoomAt = 0;            // zoom position at m_zoomSinceNs: 0 wide ... 0x4000 tele
+    std::int64_t m_zoomSinceNs = 0;
+    int m_zoomSpeed = 0;         // signed, position units per second; 0 when not driving
+    int m_focus = 0x1000;
+    std::int16_t m_pan = 0;
+    std::int16_t m_tilt = 0;
     // When each of the two command sockets is free again (its completion goes out).
-    std::array<std::int64_t, 2> socketFreeNs_{};
+    std::array<std::int64_t, 2> m_socketFreeNs{};
 };
 
 } // namespace monitor

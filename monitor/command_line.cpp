@@ -30,13 +30,13 @@ std::string ArgumentWith(const std::vector<std::string>& args, const std::string
 
 } // namespace
 
-CommandLine::CommandLine(std::initializer_list<OptionSpec> options) : specs_(options)
+CommandLine::CommandLine(std::initializer_list<OptionSpec> options) : m_specs(options)
 {
-    for (const OptionSpec& spec : specs_) {
+    for (const OptionSpec& spec : m_specs) {
         if (spec.needs)
-            parser_.addOption(QCommandLineOption(spec.names, QString(), QString::fromUtf8(spec.needs)));
+            m_parser.addOption(QCommandLineOption(spec.names, QString(), QString::fromUtf8(spec.needs)));
         else
-            parser_.addOption(QCommandLineOption(spec.names));
+            m_parser.addOption(QCommandLineOption(spec.names));
     }
 }
 
@@ -45,7 +45,7 @@ bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error
     QStringList list{QStringLiteral("program")};
     for (const std::string& a : args)
         list << QString::fromLocal8Bit(a.data(), static_cast<qsizetype>(a.size()));
-    if (parser_.parse(list))
+    if (m_parser.parse(list))
         return true;
     error = Reason(args);
     return false;
@@ -53,12 +53,12 @@ bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error
 
 std::string CommandLine::Reason(const std::vector<std::string>& args) const
 {
-    const QStringList unknown = parser_.unknownOptionNames();
+    const QStringList unknown = m_parser.unknownOptionNames();
     if (!unknown.isEmpty())
         return "unknown argument '" + ArgumentWith(args, unknown.front().toStdString()) + "'";
     // The parser takes whatever follows an option as its value, so a value is missing only
     // when the option is the last argument.
-    for (const OptionSpec& spec : specs_) {
+    for (const OptionSpec& spec : m_specs) {
         for (const QString& name : spec.names) {
             const std::string typed = Typed(name);
             if (spec.needs && !args.empty() && args.back() == typed)
@@ -67,23 +67,23 @@ std::string CommandLine::Reason(const std::vector<std::string>& args) const
                 return typed + " takes no value";
         }
     }
-    std::string text = parser_.errorText().toStdString();
+    std::string text = m_parser.errorText().toStdString();
     if (!text.empty() && text.back() == '.')
         text.pop_back();
     return text;
 }
 
-bool CommandLine::IsSet(const char* name) const { return parser_.isSet(QString::fromLatin1(name)); }
+bool CommandLine::IsSet(const char* name) const { return m_parser.isSet(QString::fromLatin1(name)); }
 
 std::string CommandLine::Value(const char* name) const
 {
-    return parser_.value(QString::fromLatin1(name)).toLocal8Bit().toStdString();
+    return m_parser.value(QString::fromLatin1(name)).toLocal8Bit().toStdString();
 }
 
 std::vector<std::string> CommandLine::Positional() const
 {
     std::vector<std::string> out;
-    for (const QString& p : parser_.positionalArguments())
+    for (const QString& p : m_parser.positionalArguments())
         out.push_back(p.toLocal8Bit().toStdString());
     return out;
 }

@@ -32,8 +32,8 @@ public:
 private:
     std::string Reason(const std::vector<std::string>& args) const;
 
-    QCommandLineParser parser_;
-    std::vector<OptionSpec> specs_;
+    QCommandLineParser m_parser;
+    std::vector<OptionSpec> m_specs;
 };
 
 } // namespace cli

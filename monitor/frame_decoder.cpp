@@ -65,18 +65,18 @@ bool IsExceptionCode(std::uint8_t code) noexcept
 
 } // namespace
 
-FrameDecoder::FrameDecoder(Sink sink) : sink_(std::move(sink)) {}
+FrameDecoder::FrameDecoder(Sink sink) : m_sink(std::move(sink)) {}
 
 void FrameDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t timeNs)
 {
     if (bytes.empty())
         return;
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-    const std::uint64_t end = base_ + buffer_.size();
-    if (!chunks_.empty() && chunks_.back().timeNs == timeNs)
-        chunks_.back().end = end;
+    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+    const std::uint64_t end = m_base + m_buffer.size();
+    if (!m_chunks.empty() && m_chunks.back().timeNs == timeNs)
+        m_chunks.back().end = end;
     else
-        chunks_.push_back({end, timeNs});
+        m_chunks.push_back({end, timeNs});
     Scan(false);
 }
 
@@ -91,8 +91,8 @@ void FrameDecoder::Flush() { Scan(true); }
 // check fails. The later readings are only looked at when the earlier ones leave it open.
 FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos, bool final) const noexcept
 {
-    const std::uint8_t* b = buffer_.data() + pos;
-    const std::size_t avail = buffer_.size() - pos;
+    const std::uint8_t* b = m_buffer.data() + pos;
+    const std::size_t avail = m_buffer.size() - pos;
     const std::uint8_t head = b[0];
     using S = Status;
 
@@ -174,7 +174,7 @@ FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos, bool final) const noe
             if (noteQuantity(QuantityFits(b, avail, bits ? kMaxReadBits : kMaxReadRegisters)))
                 noteModbus(8);
             // The answer: unit, function, byte count, data, CRC.
-            const Expected& e = expected_;
+            const Expected& e = m_expected;
             const bool asked = e.readAnswerSize != 0 && e.readUnit == unit && e.readFunction == function;
             if (avail < 3) {
                 if (asked)
@@ -308,17 +308,17 @@ FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos, bool final) const noe
 
 std::int64_t FrameDecoder::ArrivalOf(std::size_t pos) const noexcept
 {
-    const std::uint64_t offset = base_ + pos;
-    for (const Chunk& c : chunks_)
+    const std::uint64_t offset = m_base + pos;
+    for (const Chunk& c : m_chunks)
         if (offset < c.end)
             return c.timeNs;
-    return chunks_.empty() ? 0 : chunks_.back().timeNs;
+    return m_chunks.empty() ? 0 : m_chunks.back().timeNs;
 }
 
 void FrameDecoder::Scan(bool final)
 {
     std::size_t pos = 0;
-    const std::size_t n = buffer_.size();
+    const std::size_t n = m_buffer.size();
     while (pos < n) {
         const Probe p = ProbeAt(pos, final);
         if (p.status == Status::Valid) {
@@ -381,23 +381,23 @@ void FrameDecoder::Scan(bool final)
             ++pos;
         }
     }
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(pos));
-    base_ += pos;
-    while (!chunks_.empty() && chunks_.front().end <= base_)
-        chunks_.pop_front();
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(pos));
+    m_base += pos;
+    while (!m_chunks.empty() && m_chunks.front().end <= m_base)
+        m_chunks.pop_front();
     if (final)
         EmitUnknown();
 }
 
 void FrameDecoder::EmitFrame(std::size_t pos, const Probe& probe)
 {
-    LineFrame& f = frame_;
+    LineFrame& f = m_frame;
     f.protocol = probe.protocol;
     f.size = probe.size;
     f.checkCount = 0;
     f.role = probe.role;
     f.inquirySize = 0;
-    const std::uint8_t* b = buffer_.data() + pos;
+    const std::uint8_t* b = m_buffer.data() + pos;
     std::copy(b, b + probe.size, f.data.begin());
     f.timeNs = ArrivalOf(pos + probe.size - 1);
     bool sound = true;
@@ -429,7 +429,7 @@ void FrameDecoder::EmitFrame(std::size_t pos, const Probe& probe)
         break;
     }
     Remember(f, sound);
-    sink_(f);
+    m_sink(f);
 }
 
 // Notes what `frame` leaves expected on the line, and reads it by what was expected before it:
@@ -438,7 +438,7 @@ void FrameDecoder::EmitFrame(std::size_t pos, const Probe& probe)
 // two are the same bytes, and a monitor that hears one direction only sees many repeats.
 void FrameDecoder::Remember(LineFrame& f, bool sound)
 {
-    Expected& e = expected_;
+    Expected& e = m_expected;
     const std::uint8_t* b = f.data.data();
     if (f.protocol == LineProtocol::Modbus) {
         if (!sound)
@@ -476,22 +476,22 @@ void FrameDecoder::AddUnknown(std::size_t pos, std::size_t count, LineProtocol u
     // An unfinished frame is one record, however long; plain garbage is cut into short ones.
     const std::size_t limit = unfinished == LineProtocol::Unknown ? kUnknownRunBytes : kMaxRecordBytes;
     for (std::size_t i = 0; i < count; ++i) {
-        if (unknown_.size == limit || (unknown_.size != 0 && unknown_.unfinished != unfinished))
+        if (m_unknown.size == limit || (m_unknown.size != 0 && m_unknown.unfinished != unfinished))
             EmitUnknown();
-        unknown_.data[unknown_.size++] = buffer_[pos + i];
-        unknown_.unfinished = unfinished;
-        unknown_.timeNs = ArrivalOf(pos + i);
+        m_unknown.data[m_unknown.size++] = m_buffer[pos + i];
+        m_unknown.unfinished = unfinished;
+        m_unknown.timeNs = ArrivalOf(pos + i);
     }
 }
 
 void FrameDecoder::EmitUnknown()
 {
-    if (unknown_.size == 0)
+    if (m_unknown.size == 0)
         return;
-    unknown_.protocol = LineProtocol::Unknown;
-    sink_(unknown_);
-    unknown_.size = 0;
-    unknown_.unfinished = LineProtocol::Unknown;
+    m_unknown.protocol = LineProtocol::Unknown;
+    m_sink(m_unknown);
+    m_unknown.size = 0;
+    m_unknown.unfinished = LineProtocol::Unknown;
 }
 
 } // namespace monitor

@@ -9,9 +9,10 @@
 // Where bytes can be read more than one way, a frame whose check holds wins over a VISCA
 // reading, which has no check; of two whose checks hold, the shorter. So a VISCA frame that
 // could still be the start of a Modbus request is kept until the request's bytes have come and
-// failed their CRC, or the line goes idle. A Modbus read answer is read as one where it
-// follows its request; without the request on the line it gives way to a VISCA reading too,
-// as its size comes from a byte that anything may hold.
+// failed their CRC, or the line goes idle. The one exception is a Modbus read answer with no
+// request before it on the line: its size comes from a byte that anything may hold, and a
+// VISCA reading of the same bytes wins over it (else every VISCA command 8x 01 .. would wait
+// for such a reading to fill up). After its request, a read answer is a checked frame.
 
 #include "line_frame.h"
 
@@ -41,7 +42,7 @@ public:
     void Flush();
 
     // True while bytes are kept that Flush would emit.
-    bool HasPending() const noexcept { return !buffer_.empty() || unknown_.size != 0; }
+    bool HasPending() const noexcept { return !m_buffer.empty() || m_unknown.size != 0; }
 
 private:
     enum class Status : std::uint8_t { NoMatch, NeedMore, Valid, Corrupt };
@@ -77,13 +78,13 @@ private:
     void AddUnknown(std::size_t pos, std::size_t count, LineProtocol unfinished);
     void EmitUnknown();
 
-    Sink sink_;
-    std::vector<std::uint8_t> buffer_;   // bytes not yet decided, from stream offset base_
-    std::uint64_t base_ = 0;
-    std::deque<Chunk> chunks_;           // arrival times of the bytes in buffer_
-    LineFrame unknown_;                  // the unknown run being gathered
-    LineFrame frame_;                    // the frame being emitted (kept to spare its zeroing)
-    Expected expected_;
+    Sink m_sink;
+    std::vector<std::uint8_t> m_buffer;   // bytes not yet decided, from stream offset m_base
+    std::uint64_t m_base = 0;
+    std::deque<Chunk> m_chunks;           // arrival times of the bytes in m_buffer
+    LineFrame m_unknown;                  // the unknown run being gathered
+    LineFrame m_frame;                    // the frame being emitted (kept to spare its zeroing)
+    Expected m_expected;
 };
 
 } // namespace monitor

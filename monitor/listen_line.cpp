@@ -108,12 +108,12 @@ int RunStream(const ListenSpec& spec, const QHostAddress& bind, MonitorSession& 
                 }
             }
             // --answer: what the model answers goes back to the sender (FF doubled on Telnet).
-            for (const auto& answer : session.TakeDueAnswers()) {
+            for (const DueAnswer& answer : session.TakeDueAnswers()) {
                 telnet::Bytes wire;
                 if (spec.kind == ListenKind::Rfc2217)
-                    telnet::AppendData(answer, wire);
+                    telnet::AppendData(answer.bytes, wire);
                 else
-                    wire = answer;
+                    wire = answer.bytes;
                 sender->write(reinterpret_cast<const char*>(wire.data()), static_cast<qint64>(wire.size()));
                 sender->flush();
             }
@@ -180,21 +180,21 @@ int RunDatagram(const ListenSpec& spec, const QHostAddress& bind, MonitorSession
                 const ViscaIpFarEnd::Result r = camera.OnDatagram(Span(bytes));
                 if (!r.notice.empty())
                     session.PrintNotice("visca_ip_control", "visca-ip", r.notice.c_str());
-                if (r.decode) {
-                    session.SetRecordNote(r.noteText, r.noteJson);
-                    session.OnBytes(r.payload);
-                    session.Finish();
-                    session.SetRecordNote({}, {});
-                }
+                if (r.decode)
+                    session.OnMessage(r.payload, r.message);
                 for (const auto& reply : r.replies)
                     socket.writeDatagram(reinterpret_cast<const char*>(reply.data()), static_cast<qint64>(reply.size()),
                                          d.senderAddress(), static_cast<quint16>(d.senderPort()));
             }
         }
-        // --answer (udp only): each answer one datagram to the last sender.
-        for (const auto& answer : session.TakeDueAnswers())
-            socket.writeDatagram(reinterpret_cast<const char*>(answer.data()), static_cast<qint64>(answer.size()),
+        // The camera model's answers, each one datagram to the last sender: as it is on udp,
+        // in a reply datagram with the sequence number of the message it answers on visca-ip.
+        for (const DueAnswer& answer : session.TakeDueAnswers()) {
+            const std::vector<std::uint8_t> datagram
+                = spec.kind == ListenKind::ViscaIp ? ViscaIpFarEnd::Reply(answer.bytes, answer.tag) : answer.bytes;
+            socket.writeDatagram(reinterpret_cast<const char*>(datagram.data()), static_cast<qint64>(datagram.size()),
                                  senderAddress, senderPort);
+        }
     }
     session.Finish();
     return 0;

@@ -1,8 +1,9 @@
 #pragma once
 // The monitor as the far end of a network line: it listens, takes one sender at a time, and
 // decodes what arrives as on a serial line; as an RFC 2217 device server it answers the
-// negotiation and shows the line settings asked for, as a VISCA-over-IP camera it answers
-// and shows each datagram's header.
+// negotiation and shows the line settings asked for, as a VISCA-over-IP camera it shows each
+// datagram's header and sends the answers of the session's camera model (AttachAnswers) in
+// reply datagrams. Without answers attached, only a RESET is answered there.
 
 #include "monitor_session.h"
 

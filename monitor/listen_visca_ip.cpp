@@ -54,27 +54,22 @@ ViscaIpFarEnd::Result ViscaIpFarEnd::OnDatagram(std::span<const std::uint8_t> da
 
     r.payload = payload;
     r.decode = true;
-    r.noteText = "[visca-ip " + type + " " + name + " seq " + seq + problems + "]";
-    r.noteJson = "\"visca_ip\":{\"payload_type\":\"" + type + "\",\"type\":\"" + name + "\",\"sequence\":" + seq
+    r.message.noteText = "[visca-ip " + type + " " + name + " seq " + seq + problems + "]";
+    r.message.noteJson = "\"visca_ip\":{\"payload_type\":\"" + type + "\",\"type\":\"" + name + "\",\"sequence\":" + seq
         + ",\"sequence_ok\":" + (sequenceOk ? "true" : "false")
         + (sequenceOk ? std::string() : ",\"expected_sequence\":" + std::to_string(*m_expected))
         + ",\"payload_length\":" + std::to_string(header->payloadLength)
         + ",\"length_ok\":" + (lengthOk ? "true" : "false") + "}";
+    r.message.answerTag = header->sequence;
+    const bool question = header->payloadType == visca_ip::kCommand || header->payloadType == visca_ip::kInquiry;
+    r.message.readable = !question || (lengthOk && !payload.empty() && ViscaMessageLength(payload) == payload.size());
     m_expected = header->sequence + 1;
-
-    if (header->payloadType == visca_ip::kCommand) {
-        auto reply = [&](std::initializer_list<std::uint8_t> bytes) {
-            const std::vector<std::uint8_t> p(bytes);
-            r.replies.push_back(visca_ip::MakeDatagram(visca_ip::kReply, header->sequence, p));
-        };
-        if (!payload.empty() && ViscaMessageLength(payload) == payload.size() && lengthOk) {
-            reply({0x90, 0x41, 0xFF});
-            reply({0x90, 0x51, 0xFF});
-        } else {
-            reply({0x90, 0x60, 0x02, 0xFF});
-        }
-    }
     return r;
+}
+
+ViscaIpFarEnd::Datagram ViscaIpFarEnd::Reply(std::span<const std::uint8_t> answer, std::uint32_t sequence)
+{
+    return visca_ip::MakeDatagram(visca_ip::kReply, sequence, answer);
 }
 
 } // namespace monitor

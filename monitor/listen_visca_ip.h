@@ -1,13 +1,15 @@
 #pragma once
-// The monitor as a VISCA-over-IP camera: reads each datagram's header, checks its payload
-// length and sequence number, and makes the replies a camera sends. No I/O.
+// The monitor as a VISCA-over-IP camera, as far as the datagrams go: reads each datagram's
+// header, checks its payload length and sequence number, and answers the control messages.
+// No I/O. What the camera answers to the VISCA messages themselves comes from the one camera
+// model (answer_mode.h): each answer goes back in a reply datagram (payload type 01 11)
+// carrying the sequence number of the datagram it answers, the tag of MessageContext.
 //
-// Replies: a command gets an acknowledge (90 41 FF) and then a completion (90 51 FF), each a
-// datagram of payload type 01 11 with the command's sequence number; a command that is no
-// whole VISCA message gets a syntax error (90 60 02 FF); RESET gets its control reply
-// (02 01, payload 01), and the next message is expected to carry sequence number 0.
-// Inquiries are shown and not answered: what a camera would report is no business of a
-// monitor.
+// RESET gets its control reply (02 01, payload 01), and the next message is expected to
+// carry sequence number 0. A command or inquiry whose payload is no whole VISCA message, or
+// not as long as its header says, is marked unreadable: the camera answers a syntax error.
+
+#include "monitor_session.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,14 +29,18 @@ public:
         std::span<const std::uint8_t> payload;
         bool decode = false;
         // Beside each record of the payload: text "[visca-ip 01 00 command seq 5]", and the
-        // JSON member "visca_ip":{...}. For a datagram that is not decoded: a notice instead.
-        std::string noteText;
-        std::string noteJson;
+        // JSON member "visca_ip":{...}; the answers' tag is the sequence number.
+        MessageContext message;
+        // For a datagram that is not decoded: a notice instead.
         std::string notice;
+        // Control replies, sent at once.
         std::vector<Datagram> replies;
     };
 
     Result OnDatagram(std::span<const std::uint8_t> datagram);
+
+    // An answer of the camera to the message tagged `sequence`, as its reply datagram.
+    static Datagram Reply(std::span<const std::uint8_t> answer, std::uint32_t sequence);
 
 private:
     std::optional<std::uint32_t> m_expected; // the sequence number the next message should carry

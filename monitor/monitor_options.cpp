@@ -97,10 +97,6 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
             return std::nullopt;
         }
     }
-    if (!o.answer && (line.IsSet("answer-delay") || line.IsSet("answer-error"))) {
-        error = std::string(line.IsSet("answer-delay") ? "--answer-delay" : "--answer-error") + " applies to --answer only";
-        return std::nullopt;
-    }
     const bool baudGiven = line.IsSet("baud");
     if (baudGiven) {
         const std::string v = line.Value("baud");
@@ -119,10 +115,13 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         const auto spec = ParseListenSpec(o.listen, error);
         if (!spec)
             return std::nullopt;
-        if (o.answer && spec->kind == ListenKind::ViscaIp) {
-            error = "--answer does not apply to --listen visca-ip, which answers as a camera by itself";
-            return std::nullopt;
-        }
+        // The far end of a VISCA-over-IP line is a camera: it answers whether asked to or not.
+        if (spec->kind == ListenKind::ViscaIp)
+            o.answer = true;
+    }
+    if (!o.answer && (line.IsSet("answer-delay") || line.IsSet("answer-error"))) {
+        error = std::string(line.IsSet("answer-delay") ? "--answer-delay" : "--answer-error") + " applies to --answer only";
+        return std::nullopt;
     }
     if (line.IsSet("bind") && (!line.IsSet("listen") || !IsBindAddress(o.bind, error))) {
         if (!line.IsSet("listen"))
@@ -173,13 +172,15 @@ PELCO-P and Modbus RTU (function 06, the infrared module), with what each asks f
                  udp      each datagram holds a frame
                  visca-ip VISCA over IP: shows each datagram's payload type and sequence
                           number beside its frame, flags a payload length or sequence
-                          number that is wrong, and answers as a camera: acknowledge 90 41
-                          FF and completion 90 51 FF to each command (syntax error 90 60 02
-                          FF to one that is no VISCA message), the control reply to RESET;
-                          inquiries are not answered
+                          number that is wrong, and answers as a camera whether --answer
+                          is given or not: every VISCA message as --answer below says, in
+                          a reply datagram (payload type 01 11) with the sequence number
+                          of the datagram answered; a command or inquiry that is no whole
+                          VISCA message, or not as long as its header says, gets a syntax
+                          error (90 60 02 FF); RESET gets its control reply at once.
+                          --answer-delay and --answer-error apply
                  PORT 0 takes any free port; the first line names it. Runs until Ctrl-C.
-                 With --answer, tcp, rfc2217 and udp answer through the model below;
-                 visca-ip answers as above by itself and takes no --answer
+                 tcp, rfc2217 and udp answer only with --answer
   --bind ADDRESS with --listen: the address to listen on, 127.0.0.1 by default (0.0.0.0 or
                  :: for every interface, ::1 for IPv6 loopback)
   --json         one JSON object per line instead of text

@@ -49,30 +49,33 @@ int WriteAll(int fd, const std::string& data)
 } // namespace
 
 MonitorSession::MonitorSession(bool json, std::int64_t idleNs, std::FILE* out)
-    : json_(json),
-      idleNs_(idleNs),
+    : m_json(json),
+      m_idleNs(idleNs),
 #if defined(_WIN32)
-      outFd_(_fileno(out)),
+      m_outFd(_fileno(out)),
 #else
-      outFd_(fileno(out)),
+      m_outFd(fileno(out)),
 #endif
-      start_(std::chrono::steady_clock::now()),
-      decoder_([this](const LineFrame& f) {
-          if (hearingAnswer_)
+      m_start(std::chrono::steady_clock::now()),
+      m_decoder([this](const LineFrame& f) {
+          if (m_hearingAnswer)
               return;
           Print(f, false);
-          if (answers_) {
+          if (m_answers) {
               // The answers' decoder hears the question too, unprinted, so that it reads
               // an answer by the inquiry or request it follows.
-              hearingQuestion_ = true;
-              answerDecoder_.Feed(f.bytes(), f.timeNs);
-              answerDecoder_.Flush();
-              hearingQuestion_ = false;
-              answers_->OnRecord(f);
+              m_hearingQuestion = true;
+              m_answerDecoder.Feed(f.bytes(), f.timeNs);
+              m_answerDecoder.Flush();
+              m_hearingQuestion = false;
+              if (!m_message)
+                  m_answers->OnRecord(f);
+              else if (m_message->readable)
+                  m_answers->OnRecord(f, m_message->answerTag);
           }
       }),
-      answerDecoder_([this](const LineFrame& f) {
-          if (!hearingQuestion_)
+      m_answerDecoder([this](const LineFrame& f) {
+          if (!m_hearingQuestion)
               Print(f, true);
       })
 {
@@ -81,35 +84,47 @@ MonitorSession::MonitorSession(bool json, std::int64_t idleNs, std::FILE* out)
 
 std::int64_t MonitorSession::Now() const noexcept
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_start).count();
 }
 
 void MonitorSession::OnBytes(std::span<const std::uint8_t> bytes)
 {
-    lastByteNs_ = Now();
-    decoder_.Feed(bytes, lastByteNs_);
+    m_lastByteNs = Now();
+    m_decoder.Feed(bytes, m_lastByteNs);
     WritePending();
 }
 
 void MonitorSession::OnQuiet()
 {
-    if (decoder_.HasPending() && Now() - lastByteNs_ >= idleNs_)
-        decoder_.Flush();
+    if (m_decoder.HasPending() && Now() - m_lastByteNs >= m_idleNs)
+        m_decoder.Flush();
     WritePending();
 }
 
 void MonitorSession::Finish()
 {
-    decoder_.Flush();
+    m_decoder.Flush();
+    WritePending();
+}
+
+void MonitorSession::OnMessage(std::span<const std::uint8_t> payload, const MessageContext& context)
+{
+    m_message = &context;
+    m_lastByteNs = Now();
+    m_decoder.Feed(payload, m_lastByteNs);
+    m_decoder.Flush();
+    m_message = nullptr;
+    if (m_answers && !context.readable)
+        m_answers->OnUnreadable(m_lastByteNs, context.answerTag);
     WritePending();
 }
 
 int MonitorSession::IdleWaitMs() const noexcept
 {
     std::optional<std::int64_t> until;
-    if (decoder_.HasPending())
-        until = lastByteNs_ + idleNs_;
-    if (const auto due = answers_ ? answers_->NextDueNs() : std::nullopt; due && (!until || *due < *until))
+    if (m_decoder.HasPending())
+        until = m_lastByteNs + m_idleNs;
+    if (const auto due = m_answers ? m_answers->NextDueNs() : std::nullopt; due && (!until || *due < *until))
         until = due;
     if (!until)
         return -1;
@@ -117,22 +132,23 @@ int MonitorSession::IdleWaitMs() const noexcept
     return left <= 0 ? 0 : static_cast<int>((left + 999'999) / 1'000'000);
 }
 
-std::vector<std::vector<std::uint8_t>> MonitorSession::TakeDueAnswers()
+std::vector<DueAnswer> MonitorSession::TakeDueAnswers()
 {
-    if (!answers_)
+    if (!m_answers)
         return {};
-    auto due = answers_->TakeDue(Now());
-    for (const auto& answer : due) {
+    auto due = m_answers->TakeDue(Now());
+    for (const DueAnswer& a : due) {
+        const auto& answer = a.bytes;
         // Each answer is written whole, so it is decided at once. The line's decoder hears it
         // too, unprinted (unless it is in the middle of a frame from the sender), so that it
         // knows what has been answered: an address reply, for one, ends its address set.
-        answerDecoder_.Feed(answer, Now());
-        answerDecoder_.Flush();
-        if (!decoder_.HasPending()) {
-            hearingAnswer_ = true;
-            decoder_.Feed(answer, Now());
-            decoder_.Flush();
-            hearingAnswer_ = false;
+        m_answerDecoder.Feed(answer, Now());
+        m_answerDecoder.Flush();
+        if (!m_decoder.HasPending()) {
+            m_hearingAnswer = true;
+            m_decoder.Feed(answer, Now());
+            m_decoder.Flush();
+            m_hearingAnswer = false;
         }
     }
     WritePending();
@@ -141,27 +157,23 @@ std::vector<std::vector<std::uint8_t>> MonitorSession::TakeDueAnswers()
 
 void MonitorSession::PrintNotice(const char* jsonKey, const char* label, const char* value)
 {
-    if (json_)
+    if (m_json)
         // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "{" + std::string.
-        pending_.append("{").append(JsonString(jsonKey)).append(":").append(JsonString(value)).append("}\n");
+        m_pending.append("{").append(JsonString(jsonKey)).append(":").append(JsonString(value)).append("}\n");
     else
-        pending_.append(label).append(": ").append(value).append("\n");
+        m_pending.append(label).append(": ").append(value).append("\n");
     WritePending();
-}
-
-void MonitorSession::SetRecordNote(std::string text, std::string jsonMember)
-{
-    noteText_ = std::move(text);
-    noteJson_ = std::move(jsonMember);
 }
 
 // `line` ends in the record just formatted.
 void MonitorSession::AddNote(std::string& line) const
 {
-    if (json_ && !noteJson_.empty() && !line.empty() && line.back() == '}')
-        line.insert(line.size() - 1, "," + noteJson_);
-    else if (!json_ && !noteText_.empty())
-        line.append("  ").append(noteText_);
+    if (!m_message)
+        return;
+    if (m_json && !m_message->noteJson.empty() && !line.empty() && line.back() == '}')
+        line.insert(line.size() - 1, "," + m_message->noteJson);
+    else if (!m_json && !m_message->noteText.empty())
+        line.append("  ").append(m_message->noteText);
 }
 
 // What the monitor itself answered is marked: "answer: " ahead of the meaning in text,
@@ -169,25 +181,25 @@ void MonitorSession::AddNote(std::string& line) const
 void MonitorSession::Print(const LineFrame& frame, bool answer)
 {
     std::optional<std::int64_t> gap;
-    if (previousRecordNs_)
-        gap = frame.timeNs - *previousRecordNs_;
-    previousRecordNs_ = frame.timeNs;
+    if (m_previousRecordNs)
+        gap = frame.timeNs - *m_previousRecordNs;
+    m_previousRecordNs = frame.timeNs;
     if (!OutputOk())
         return;
-    const std::size_t start = pending_.size();
-    if (json_)
-        pending_ += FormatJsonLine(frame, gap);
+    const std::size_t start = m_pending.size();
+    if (m_json)
+        m_pending += FormatJsonLine(frame, gap);
     else
-        AppendTextLine(pending_, frame, gap);
-    if (answer && json_) {
-        pending_.insert(pending_.size() - 1, ",\"answer\":true");
+        AppendTextLine(m_pending, frame, gap);
+    if (answer && m_json) {
+        m_pending.insert(m_pending.size() - 1, ",\"answer\":true");
     } else if (answer) {
-        const auto at = pending_.rfind(DescribeFrame(frame));
+        const auto at = m_pending.rfind(DescribeFrame(frame));
         if (at != std::string::npos && at >= start)
-            pending_.insert(at, "answer: ");
+            m_pending.insert(at, "answer: ");
     }
-    AddNote(pending_);
-    pending_ += '\n';
+    AddNote(m_pending);
+    m_pending += '\n';
 }
 
 // One write for all the lines one read of the line decided: a reader behind a pipe sees each
@@ -195,13 +207,13 @@ void MonitorSession::Print(const LineFrame& frame, bool answer)
 // per line.
 void MonitorSession::WritePending()
 {
-    if (pending_.empty())
+    if (m_pending.empty())
         return;
     if (OutputOk())
-        outputError_ = WriteAll(outFd_, pending_);
-    pending_.clear();
+        m_outputError = WriteAll(m_outFd, m_pending);
+    m_pending.clear();
 }
 
-bool MonitorSession::OutputFailed() const noexcept { return outputError_ != 0 && outputError_ != EPIPE; }
+bool MonitorSession::OutputFailed() const noexcept { return m_outputError != 0 && m_outputError != EPIPE; }
 
 } // namespace monitor

@@ -2,6 +2,7 @@
 // The running monitor, apart from where its bytes come from: the decoder, the clock, and the
 // printing of one line per record on standard output.
 
+#include "answer_mode.h"
 #include "frame_decoder.h"
 
 #include <vector>
@@ -15,7 +16,19 @@
 
 namespace monitor {
 
-class AnswerMode;
+// What a datagram line told about a message it carried whole (a VISCA-over-IP header).
+struct MessageContext {
+    // Ends the text line of each of the message's records; "\"key\":value", one more member
+    // of each of their JSON lines. Either may be empty.
+    std::string noteText;
+    std::string noteJson;
+    // Carried by every answer to the message (DueAnswer::tag).
+    std::uint32_t answerTag = 0;
+    // False: the camera cannot read the message (its payload is no whole VISCA message, or
+    // not as long as its header says). Its records are printed as usual; with answers
+    // attached it is answered with a syntax error instead of what its records would get.
+    bool readable = true;
+};
 
 class MonitorSession {
 public:
@@ -32,6 +45,8 @@ public:
     void OnQuiet();
     // The line has ended: emit everything kept.
     void Finish();
+    // One message a datagram line carried whole: decided at once, as OnBytes then Finish.
+    void OnMessage(std::span<const std::uint8_t> payload, const MessageContext& context);
 
     // Milliseconds a reader may wait for bytes before OnQuiet or TakeDueAnswers has work to
     // do; -1: no limit.
@@ -39,47 +54,42 @@ public:
 
     // --answer: every record read from the line goes to `answers` (which must outlive the
     // session), and TakeDueAnswers gives what is due to be written back.
-    void AttachAnswers(AnswerMode& answers) noexcept { answers_ = &answers; }
+    void AttachAnswers(AnswerMode& answers) noexcept { m_answers = &answers; }
     // The answers due now, oldest first, each printed as an answer; the reader writes them to
     // the line in this order. Empty without AttachAnswers.
-    std::vector<std::vector<std::uint8_t>> TakeDueAnswers();
+    std::vector<DueAnswer> TakeDueAnswers();
 
     // False once standard output can no longer be written; nothing is printed after that.
-    bool OutputOk() const noexcept { return outputError_ == 0; }
+    bool OutputOk() const noexcept { return m_outputError == 0; }
     // Why the output stopped: 0 while it works, EPIPE when the reader went away (an ordinary
     // end), any other errno value when a write failed (a full disk, an I/O error).
-    int OutputError() const noexcept { return outputError_; }
+    int OutputError() const noexcept { return m_outputError; }
     // True when the output failed for a reason other than the reader going away.
     bool OutputFailed() const noexcept;
 
     // Prints one line that is not a record (the virtual line's path), in the chosen form.
     void PrintNotice(const char* jsonKey, const char* label, const char* value);
 
-    // While set, every record printed carries what the line told about its bytes (a
-    // VISCA-over-IP header): `text` ends a text line, `jsonMember` ("\"key\":value") is one
-    // more member of a JSON line. Empty texts clear it.
-    void SetRecordNote(std::string text, std::string jsonMember);
-
 private:
     void Print(const LineFrame& frame, bool answer);
     void AddNote(std::string& line) const;
     void WritePending();
 
-    bool json_;
-    std::int64_t idleNs_;
-    int outFd_;
-    std::chrono::steady_clock::time_point start_;
-    FrameDecoder decoder_;
-    FrameDecoder answerDecoder_;  // what the monitor writes back, for printing
-    AnswerMode* answers_ = nullptr;
-    bool hearingQuestion_ = false; // the answers' decoder is given a question: print nothing
-    bool hearingAnswer_ = false;   // the line's decoder is given an answer: print nothing
-    std::int64_t lastByteNs_ = 0;
-    std::optional<std::int64_t> previousRecordNs_;
-    std::string pending_;  // lines decided since the last write
-    int outputError_ = 0;
-    std::string noteText_;
-    std::string noteJson_;
+    bool m_json;
+    std::int64_t m_idleNs;
+    int m_outFd;
+    std::chrono::steady_clock::time_point m_start;
+    FrameDecoder m_decoder;
+    FrameDecoder m_answerDecoder;  // what the monitor writes back, for printing
+    AnswerMode* m_answers = nullptr;
+    bool m_hearingQuestion = false; // the answers' decoder is given a question: print nothing
+    bool m_hearingAnswer = false;   // the line's decoder is given an answer: print nothing
+    std::int64_t m_lastByteNs = 0;
+    std::optional<std::int64_t> m_previousRecordNs;
+    std::string m_pending;  // lines decided since the last write
+    int m_outputError = 0;
+    // The message OnMessage is deciding; none outside it.
+    const MessageContext* m_message = nullptr;
 };
 
 } // namespace monitor

@@ -130,7 +130,8 @@ int OpenVirtualLine(std::string& slave)
 // nothing for half a second (nobody reads the other end) loses the answer, with a message.
 void WriteDueAnswers(int fd, MonitorSession& session)
 {
-    for (const auto& answer : session.TakeDueAnswers()) {
+    for (const DueAnswer& due : session.TakeDueAnswers()) {
+        const auto& answer = due.bytes;
         std::size_t done = 0;
         while (done < answer.size()) {
             const ssize_t n = write(fd, answer.data() + done, answer.size() - done);

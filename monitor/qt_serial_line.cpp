@@ -37,8 +37,8 @@ int RunQtSerialMonitor(const MonitorOptions& options, MonitorSession& session, c
             return 3;
         }
         session.OnQuiet();
-        for (const auto& answer : session.TakeDueAnswers()) {
-            port.write(reinterpret_cast<const char*>(answer.data()), static_cast<qint64>(answer.size()));
+        for (const DueAnswer& answer : session.TakeDueAnswers()) {
+            port.write(reinterpret_cast<const char*>(answer.bytes.data()), static_cast<qint64>(answer.bytes.size()));
             if (!port.waitForBytesWritten(500))
                 std::fprintf(stderr, "brenlo-monitor: an answer could not be written: %s\n",
                              port.errorString().toLocal8Bit().constData());

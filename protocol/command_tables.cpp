@@ -1,8 +1,8 @@
 #include "command_tables.h"
 
 #include "control_ids.h"
+#include "row_lookup.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -47,13 +47,6 @@ constexpr ClickPairCommand kClickPairs[] = {
     {Ctl::FocusPlus, "81 01 04 08 03 FF", "81 01 04 08 00 FF"}, // focus plus
 };
 
-template <typename Row>
-const Row* FindRow(std::span<const Row> rows, int id)
-{
-    const auto it = std::find_if(rows.begin(), rows.end(), [id](const Row& r) { return r.id == id; });
-    return it == rows.end() ? nullptr : &*it;
-}
-
 } // namespace
 
 HexCommandText SelectProtocolText(const ProtocolTexts& texts, const ProtocolSelection& sel)
@@ -72,6 +65,6 @@ std::span<const PressReleaseCommand> PressReleaseCommands() { return kPressRelea
 std::span<const SingleCommand> SingleCommands() { return kSingle; }
 std::span<const ClickPairCommand> ClickPairCommands() { return kClickPairs; }
 
-const PressReleaseCommand* FindPressReleaseCommand(int id) { return FindRow(PressReleaseCommands(), id); }
-const SingleCommand* FindSingleCommand(int id) { return FindRow(SingleCommands(), id); }
-const ClickPairCommand* FindClickPairCommand(int id) { return FindRow(ClickPairCommands(), id); }
+const PressReleaseCommand* FindPressReleaseCommand(int id) { return FindRowById(PressReleaseCommands(), id); }
+const SingleCommand* FindSingleCommand(int id) { return FindRowById(SingleCommands(), id); }
+const ClickPairCommand* FindClickPairCommand(int id) { return FindRowById(ClickPairCommands(), id); }

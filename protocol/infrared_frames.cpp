@@ -1,6 +1,7 @@
 #include "infrared_frames.h"
 
 #include "control_ids.h"
+#include "row_lookup.h"
 
 #include <algorithm>
 #include <array>
@@ -23,12 +24,7 @@ constexpr InfraredCommand kInfrared[] = {
 
 std::span<const InfraredCommand> InfraredCommands() { return kInfrared; }
 
-const InfraredCommand* FindInfraredCommand(int id)
-{
-    const auto rows = InfraredCommands();
-    const auto it = std::find_if(rows.begin(), rows.end(), [id](const InfraredCommand& r) { return r.id == id; });
-    return it == rows.end() ? nullptr : &*it;
-}
+const InfraredCommand* FindInfraredCommand(int id) { return FindRowById(InfraredCommands(), id); }
 
 namespace {
 

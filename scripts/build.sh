@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# build.sh [plain|sanitize|windows]: configures and builds Brenlo into its build folder:
+# build.sh [plain|sanitize|windows|fuzz]: configures and builds Brenlo into its build folder:
 #   plain     build/            the whole program and its tests
 #   sanitize  build-sanitize/   the same with AddressSanitizer and UndefinedBehaviorSanitizer
 #   windows   build-windows/    the layers without Qt and their tests for Windows (MinGW-w64),
 #                               which ctest there runs under Wine
+#   fuzz      build-fuzz/       the libFuzzer targets of fuzz/, with clang (none without it)
 # build.sh --dir [kind] prints that folder and builds nothing; the other scripts ask it, so the
 # folders are named here only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { echo "usage: $0 [plain|sanitize|windows] | --dir [plain|sanitize|windows]" >&2; exit 2; }
+usage() { echo "usage: $0 [plain|sanitize|windows|fuzz] | --dir [plain|sanitize|windows|fuzz]" >&2; exit 2; }
 
 print_only=false
 if [ "${1:-}" = "--dir" ]; then
@@ -17,15 +18,17 @@ if [ "${1:-}" = "--dir" ]; then
   shift
 fi
 kind=${1:-plain}
+src=.
 case "$kind" in
   plain)    dir=build;          extra=() ;;
   sanitize) dir=build-sanitize; extra=(-DBRENLO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DBRENLO_BENCH=OFF) ;;
   windows)  dir=build-windows;  extra=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBRENLO_QT=OFF -DBRENLO_BENCH=OFF) ;;
+  fuzz)     dir=build-fuzz;     extra=(); src=fuzz ;;
   *) usage ;;
 esac
 if $print_only; then
   echo "$dir"
   exit 0
 fi
-cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
+cmake -S "$src" -B "$dir" -G Ninja "${extra[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)"

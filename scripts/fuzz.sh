@@ -16,13 +16,12 @@ if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz.sh: clang++ not found: the fuzz targets are skipped (Debian: apt-get install clang libclang-rt-14-dev)"
   exit 0
 fi
-build=build-fuzz
-cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+build=$(./scripts/build.sh --dir fuzz)
+./scripts/build.sh fuzz
 if [ ! -f "$build/fuzzers.txt" ]; then
   echo "fuzz.sh: this clang has no libFuzzer: the fuzz targets are skipped"
   exit 0
 fi
-cmake --build "$build" -j "$(nproc)"
 mapfile -t targets < "$build/fuzzers.txt"
 mkdir -p "$build/artifacts" "$build/logs"
 # Hangs count as failures; leaks are reported by AddressSanitizer.

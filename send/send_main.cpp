@@ -3,14 +3,12 @@
 #include "connect_sequence.h"
 #include "frame_output.h"
 #include "mscomm.h"
-#include "profile.h"
 #include "send_options.h"
 #include "send_run.h"
 #include "send_steps.h"
 #include "video_settings.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cctype>
@@ -100,18 +98,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     CMSComm comm;
     comm.SetSettingsFile(settingsPath);
-    // --device: a scratch settings file whose [ports] maps COM1 to the value, so that the
-    // value is read by the same mapping as a port's.
-    QTemporaryDir scratch;
-    if (!options->device.empty()) {
-        const std::string mapping = scratch.filePath(QStringLiteral("system.ini")).toStdString();
-        if (!scratch.isValid() || !WriteProfileValue(mapping, "ports", "COM1", options->device)) {
-            std::fprintf(stderr, "brenlo-send: cannot open %s: no scratch folder for its mapping\n", options->device.c_str());
-            return send::kLineFailed;
-        }
-        comm.SetSettingsFile(mapping);
-        port = 1;
-    }
+    comm.SetLineAddress(options->device);  // --device; none: the port's mapping
     comm.SetReceiveInput(true);
     try {
         if (!RunConnectSequence(comm, static_cast<short>(port), ConnectSettingsFor(settings.selection))) {

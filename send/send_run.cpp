@@ -103,7 +103,7 @@ std::vector<LineFrame> RecordsOf(const HexCommandText& text)
 class Listener {
 public:
     explicit Listener(CMSComm& comm, Clock::time_point start)
-        : comm_(comm), start_(start), decoder_([this](const LineFrame& f) { OnRecord(f); })
+        : m_comm(comm), m_start(start), m_decoder([this](const LineFrame& f) { OnRecord(f); })
     {
     }
 
@@ -112,89 +112,89 @@ public:
     // carries both; not while a part of an earlier answer waits for its rest.
     void Ask(const LineFrame& question)
     {
-        questions_.push_back(question);
-        if (!decoder_.HasPending()) {
-            hearingQuestion_ = true;
-            decoder_.Feed(question.bytes(), SinceStart(Clock::now()));
-            decoder_.Flush();
-            hearingQuestion_ = false;
+        m_questions.push_back(question);
+        if (!m_decoder.HasPending()) {
+            m_hearingQuestion = true;
+            m_decoder.Feed(question.bytes(), SinceStart(Clock::now()));
+            m_decoder.Flush();
+            m_hearingQuestion = false;
         }
     }
-    bool Answered() const { return questions_.empty(); }
-    bool Failed() const { return failed_; }
-    std::optional<std::int64_t> FinalAnswerNs() const { return finalNs_; }
+    bool Answered() const { return m_questions.empty(); }
+    bool Failed() const { return m_failed; }
+    std::optional<std::int64_t> FinalAnswerNs() const { return m_finalNs; }
 
     // Reads until every question has its answer or `deadline` passes; with `untilDeadline`
     // reads to the deadline whatever is answered. What is heard goes to `heard`. A part of
     // an answer waits for the rest however long the pause between them, up to the deadline.
     void Read(Clock::time_point deadline, bool untilDeadline, std::vector<Heard>& heard)
     {
-        heard_ = &heard;
+        m_heard = &heard;
         while (untilDeadline || !Answered()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 break;
-            const CommandFrame bytes = comm_.TakeInput(static_cast<int>(left));
+            const CommandFrame bytes = m_comm.TakeInput(static_cast<int>(left));
             if (!bytes.empty())
-                decoder_.Feed(bytes, SinceStart(Clock::now()));
+                m_decoder.Feed(bytes, SinceStart(Clock::now()));
         }
-        heard_ = nullptr;
+        m_heard = nullptr;
     }
 
     // What has arrived already, without waiting; a part that may still grow is kept.
     void Drain(std::vector<Heard>& heard)
     {
-        heard_ = &heard;
-        for (CommandFrame bytes = comm_.TakeInput(0); !bytes.empty(); bytes = comm_.TakeInput(0))
-            decoder_.Feed(bytes, SinceStart(Clock::now()));
-        heard_ = nullptr;
+        m_heard = &heard;
+        for (CommandFrame bytes = m_comm.TakeInput(0); !bytes.empty(); bytes = m_comm.TakeInput(0))
+            m_decoder.Feed(bytes, SinceStart(Clock::now()));
+        m_heard = nullptr;
     }
 
     // The time for answers is over: bytes kept are taken as they stand.
     void Flush(std::vector<Heard>& heard)
     {
-        heard_ = &heard;
-        decoder_.Flush();
-        heard_ = nullptr;
+        m_heard = &heard;
+        m_decoder.Flush();
+        m_heard = nullptr;
     }
 
     // Forgets the questions of the step before; bytes kept stay for the next step to read.
     void NextStep()
     {
-        questions_.clear();
-        failed_ = false;
-        finalNs_.reset();
+        m_questions.clear();
+        m_failed = false;
+        m_finalNs.reset();
     }
 
 private:
     std::int64_t SinceStart(Clock::time_point t) const
     {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(t - start_).count();
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t - m_start).count();
     }
 
     void OnRecord(const LineFrame& frame)
     {
-        if (hearingQuestion_)
+        if (m_hearingQuestion)
             return;
-        const Reply reply = questions_.empty() ? monitor::ReadReply(frame)
-                                               : monitor::ReadReply(frame, questions_.front().bytes());
-        if (!questions_.empty() && IsFinal(reply.kind)) {
-            questions_.pop_front();
-            failed_ = failed_ || IsFailure(reply.kind);
-            finalNs_ = frame.timeNs;
+        const Reply reply = m_questions.empty() ? monitor::ReadReply(frame)
+                                               : monitor::ReadReply(frame, m_questions.front().bytes());
+        if (!m_questions.empty() && IsFinal(reply.kind)) {
+            m_questions.pop_front();
+            m_failed = m_failed || IsFailure(reply.kind);
+            m_finalNs = frame.timeNs;
         }
-        if (heard_)
-            heard_->push_back({frame, reply});
+        if (m_heard)
+            m_heard->push_back({frame, reply});
     }
 
-    CMSComm& comm_;
-    Clock::time_point start_;
-    monitor::FrameDecoder decoder_;
-    std::deque<LineFrame> questions_;
-    std::vector<Heard>* heard_ = nullptr;
-    bool failed_ = false;
-    bool hearingQuestion_ = false;
-    std::optional<std::int64_t> finalNs_;
+    CMSComm& m_comm;
+    Clock::time_point m_start;
+    monitor::FrameDecoder m_decoder;
+    std::deque<LineFrame> m_questions;
+    std::vector<Heard>* m_heard = nullptr;
+    bool m_failed = false;
+    bool m_hearingQuestion = false;
+    std::optional<std::int64_t> m_finalNs;
 };
 
 std::string HeardText(const std::vector<Heard>& heard)

@@ -55,7 +55,7 @@ void CMSComm::SetPortOpen(bool open)
     if (GetPortOpen())
         return;
 
-    m_device = DeviceForPort(m_commPort, m_settingsFile);
+    m_device = m_lineAddress.empty() ? DeviceForPort(m_commPort, m_settingsFile) : m_lineAddress;
     m_openProblem = {};
     const std::optional<LineAddress> address = ParseLineAddress(m_device, m_openProblem);
     if (!address)
@@ -118,4 +118,9 @@ CommandFrame CMSComm::TakeInput(int waitMs)
 void CMSComm::SetSettingsFile(std::string path)
 {
     m_settingsFile = std::move(path);
+}
+
+void CMSComm::SetLineAddress(std::string address)
+{
+    m_lineAddress = std::move(address);
 }

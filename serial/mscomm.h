@@ -62,7 +62,8 @@ public:
     // after a successful open).
     const SerialProblem& GetOpenProblem() const;
     std::string GetOpenError() const;
-    // What the last open tried, as the mapping names it, e.g. "/dev/ttyUSB0", "tcp://cam:4001".
+    // What the last open tried, as the mapping (or SetLineAddress) names it, e.g.
+    // "/dev/ttyUSB0", "tcp://cam:4001".
     std::string GetDevice() const;
 
     // 0 discards whatever still waits in the transmit buffer; nothing happens on a closed
@@ -89,12 +90,17 @@ public:
 
     // Where the [ports] mapping is read; ".//system.ini" in the working directory by default.
     void SetSettingsFile(std::string path);
+    // The line the next opens use in place of the one [ports] maps the port to, whatever the
+    // port: a device path or a URL, read as a mapping value is. Empty (the default): the
+    // mapping again.
+    void SetLineAddress(std::string address);
 
 private:
     std::unique_ptr<CommLine> m_line;
     short m_commPort = 1;
     std::string m_settings = "9600,n,8,1";
     std::string m_settingsFile = ".//system.ini";
+    std::string m_lineAddress; // SetLineAddress; empty: the mapping
     std::string m_device;
     SerialProblem m_openProblem;
     bool m_keepInput = false;

@@ -65,60 +65,61 @@ int main(int argc, char** argv)
         }
     });
 
-    // Plain: the nine bytes written, the six of ACK and completion read back.
-    std::vector<double> plain;
-    {
-        const int fd = open(line.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios t{};
-        tcgetattr(fd, &t);
-        cfmakeraw(&t);
-        tcsetattr(fd, TCSANOW, &t);
+    // Plain: the nine bytes written, the six of ACK and completion read back, on a descriptor
+    // of its own. Judged: the step "left" run by brenlo-send's runner on a CMSComm line. Both
+    // have the line open; the rounds alternate, so that both meet the same machine.
+    const int fd = open(line.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios t{};
+    tcgetattr(fd, &t);
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+    auto plainRound = [fd] {
         const unsigned char left[] = {0x81, 0x01, 0x06, 0x01, 0x18, 0x17, 0x01, 0x03, 0xFF};
-        for (int i = 0; i < rounds; ++i) {
-            const auto t0 = Clock::now();
-            if (write(fd, left, sizeof left) != static_cast<ssize_t>(sizeof left))
-                return 1;
-            std::size_t got = 0;
-            unsigned char buf[64];
-            while (got < 6) {
-                pollfd p{fd, POLLIN, 0};
-                if (poll(&p, 1, 2000) <= 0)
-                    return 1;
-                const ssize_t n = read(fd, buf, sizeof buf);
-                if (n <= 0)
-                    return 1;
-                got += static_cast<std::size_t>(n);
-            }
-            plain.push_back(MsSince(t0));
+        if (write(fd, left, sizeof left) != static_cast<ssize_t>(sizeof left))
+            return false;
+        std::size_t got = 0;
+        unsigned char buf[64];
+        while (got < 6) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 2000) <= 0)
+                return false;
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0)
+                return false;
+            got += static_cast<std::size_t>(n);
         }
-        close(fd);
-    }
+        return true;
+    };
 
-    // Judged: the step "left" run by brenlo-send's runner on a CMSComm line.
-    std::vector<double> judged;
-    {
-        QTemporaryDir scratch;
-        const std::string settings = scratch.filePath(QStringLiteral("system.ini")).toStdString();
-        WriteProfileValue(settings, "ports", "COM1", line);
-        CMSComm comm;
-        comm.SetSettingsFile(settings);
-        comm.SetReceiveInput(true);
-        const ProtocolSelection visca{true, false, false};
-        if (!RunConnectSequence(comm, 1, ConnectSettingsFor(visca))) {
-            std::fprintf(stderr, "send_round_trip: %s\n", comm.GetOpenError().c_str());
-            return 1;
-        }
-        std::string error;
-        const auto steps = send::ReadSteps({"left"}, visca, error);
-        std::FILE* devNull = std::fopen("/dev/null", "w");
-        for (int i = 0; i < rounds; ++i) {
-            const auto t0 = Clock::now();
-            if (send::RunSteps(*steps, comm, {1000, false}, devNull) != send::kCarriedOut)
-                return 1;
-            judged.push_back(MsSince(t0));
-        }
-        std::fclose(devNull);
+    QTemporaryDir scratch;
+    const std::string settings = scratch.filePath(QStringLiteral("system.ini")).toStdString();
+    WriteProfileValue(settings, "ports", "COM1", line);
+    CMSComm comm;
+    comm.SetSettingsFile(settings);
+    comm.SetReceiveInput(true);
+    const ProtocolSelection visca{true, false, false};
+    if (!RunConnectSequence(comm, 1, ConnectSettingsFor(visca))) {
+        std::fprintf(stderr, "send_round_trip: %s\n", comm.GetOpenError().c_str());
+        return 1;
     }
+    std::string error;
+    const auto steps = send::ReadSteps({"left"}, visca, error);
+    std::FILE* devNull = std::fopen("/dev/null", "w");
+
+    std::vector<double> plain, judged;
+    for (int i = 0; i < rounds; ++i) {
+        auto t0 = Clock::now();
+        if (!plainRound())
+            return 1;
+        plain.push_back(MsSince(t0));
+        t0 = Clock::now();
+        if (send::RunSteps(*steps, comm, {1000, false}, devNull) != send::kCarriedOut)
+            return 1;
+        judged.push_back(MsSince(t0));
+    }
+    std::fclose(devNull);
+    comm.SetPortOpen(false);
+    close(fd);
 
     kill(monitor, SIGTERM);
     Wait(monitor);

@@ -22,7 +22,6 @@
 namespace {
 
 using monitor_test::Body;
-using monitor_test::GapMs;
 using monitor_test::MonitorProcess;
 using monitor_test::VirtualLinePath;
 
@@ -55,6 +54,12 @@ std::string ListeningUrl(const std::string& firstLine)
 {
     const std::string text = "listening: ";
     return firstLine.rfind(text, 0) == 0 ? firstLine.substr(text.size()) : std::string();
+}
+
+// A text line of what the monitor answered.
+bool IsAnswer(const std::string& line)
+{
+    return Body(line).find("  answer: ") != std::string::npos;
 }
 
 // The dialog's working folder, with COM3 leading to `line`; the previous folder comes back
@@ -101,10 +106,14 @@ TEST_P(MonitorEndToEnd, ViscaClickOnTheLeftArrowAppearsAsItsFourFrames)
     ASSERT_FALSE(line.empty()) << *first;
     DialogFolder folder(line);
 
-    // Records: the body as on a serial line, then for VISCA over IP the header seen.
+    // Records: the body as on a serial line, then for VISCA over IP the header seen. The
+    // camera of a VISCA-over-IP line answers, and its answers are printed between the
+    // records: they are passed over. Returns the record's time in ms.
     int sequence = 0;
     auto expectRecord = [&](const std::string& body) -> double {
-        const auto record = monitor.ReadLine();
+        auto record = monitor.ReadLine();
+        while (route.viscaIp && record && IsAnswer(*record))
+            record = monitor.ReadLine();
         if (!record) {
             ADD_FAILURE() << "no record for " << body;
             return 0;
@@ -113,7 +122,7 @@ TEST_P(MonitorEndToEnd, ViscaClickOnTheLeftArrowAppearsAsItsFourFrames)
         if (route.viscaIp)
             expected += "  [visca-ip 01 00 command seq " + std::to_string(sequence++) + "]";
         EXPECT_EQ(Body(*record), expected);
-        return GapMs(*record);
+        return std::stod(*record) * 1000;
     };
 
     QStringList errors;
@@ -138,8 +147,8 @@ TEST_P(MonitorEndToEnd, ViscaClickOnTheLeftArrowAppearsAsItsFourFrames)
         const char* const kStop = "VISCA     81 01 06 01 18 17 03 03 FF  pan/tilt drive: stop (pan speed 18, tilt speed 17)";
         expectRecord(kLeft);  // press
         expectRecord(kStop);  // release
-        expectRecord(kLeft);  // the click pair's move ...
-        const double gap = expectRecord(kStop);  // ... and its stop, 100 ms later
+        const double move = expectRecord(kLeft);  // the click pair's move ...
+        const double gap = expectRecord(kStop) - move;  // ... and its stop, 100 ms later
         EXPECT_GT(gap, 80.0);
         EXPECT_LT(gap, 1000.0);
     }
@@ -152,7 +161,8 @@ TEST_P(MonitorEndToEnd, ViscaClickOnTheLeftArrowAppearsAsItsFourFrames)
         monitor.Signal(SIGTERM);
         EXPECT_EQ(monitor.WaitExit(), 0);
     }
-    EXPECT_FALSE(monitor.ReadLine(std::chrono::milliseconds(100)).has_value());
+    for (auto rest = monitor.ReadLine(std::chrono::milliseconds(100)); rest; rest = monitor.ReadLine(std::chrono::milliseconds(100)))
+        EXPECT_TRUE(route.viscaIp && IsAnswer(*rest)) << "after the last record: " << *rest;
     EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
 }
 

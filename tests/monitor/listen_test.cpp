@@ -36,6 +36,14 @@ Bytes Hex(const std::string& text)
     return f;
 }
 
+// The bytes column of a text record: "VISCA     90 41 FF    answer: ..." gives "90 41 FF".
+std::string RecordBytes(const std::string& line)
+{
+    const std::string body = Body(line);
+    const std::size_t from = body.find_first_not_of(' ', body.find(' '));
+    return from == std::string::npos ? body : body.substr(from, body.find("  ", from) - from);
+}
+
 // A monitor listening on a free port; `Port()` is the one its first line names.
 class Listening {
 public:
@@ -127,7 +135,8 @@ TEST(MonitorListen, OptionErrorsAndAPortInUse)
         {{"--listen", "tcp:0", "--baud", "2400"}, "--baud applies to --device only"},
         {{"--listen", "tcp:0", "--stay"}, "--stay applies to --virtual only"},
         {{"--listen", "tcp:0", "--virtual"}, "give one of --device PATH, --virtual or --listen KIND:PORT"},
-        {{"--listen", "visca-ip:0", "--answer"}, "--answer does not apply to --listen visca-ip, which answers as a camera by itself"},
+        // Only the far end of a VISCA-over-IP line answers without --answer.
+        {{"--listen", "tcp:0", "--answer-error", "41"}, "--answer-error applies to --answer only"},
     };
     for (const auto& c : kCases) {
         MonitorProcess m(kMonitor, c.args);
@@ -227,8 +236,9 @@ TEST(MonitorListen, UdpDecodesEachDatagram)
     ::close(fd);
 }
 
-// VISCA over IP: the camera's answers datagram by datagram, and the header shown and checked
-// beside each record.
+// VISCA over IP: the camera answers without --answer, datagram by datagram, each answer in a
+// reply datagram with the sequence number of the datagram it answers; the header is shown
+// and checked beside each record, and the answers are printed marked as such.
 TEST(MonitorListen, ViscaIpAnswersLikeACameraAndChecksHeaders)
 {
     for (const bool json : {false, true}) {
@@ -245,15 +255,23 @@ TEST(MonitorListen, ViscaIpAnswersLikeACameraAndChecksHeaders)
         EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 05 90 51 FF"));
         ASSERT_TRUE(Send(fd, Hex("01 00 00 09 00 00 00 06 81 01 04 07 03 FF")));  // says 9, holds 6
         EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 04 00 00 00 06 90 60 02 FF"));
-        ASSERT_TRUE(Send(fd, Hex("01 10 00 05 00 00 00 07 81 09 04 47 FF")));  // an inquiry
-        EXPECT_EQ(Receive(fd, 1, 300), Bytes{}) << "inquiries are not answered";
+        ASSERT_TRUE(Send(fd, Hex("01 10 00 05 00 00 00 07 81 09 04 00 FF")));  // power inquiry
+        EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 04 00 00 00 07 90 50 02 FF"));
+        EXPECT_EQ(Receive(fd, 1, 200), Bytes{}) << "more answers than messages";
 
-        std::vector<std::string> lines;
-        for (int i = 0; i < 5; ++i) {
+        // The records of what arrived, and apart from them the answers written back.
+        std::vector<std::string> lines, answers;
+        while (lines.size() < 5 || answers.size() < 6) {
             const auto line = l.Monitor().ReadLine();
-            ASSERT_TRUE(line.has_value()) << i;
-            lines.push_back(*line);
+            ASSERT_TRUE(line.has_value()) << lines.size() << " records, " << answers.size() << " answers";
+            const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
+            if (json ? o.value("answer").toBool() : line->find("answer: ") != std::string::npos)
+                answers.push_back(json ? o.value("bytes").toString().toStdString() : RecordBytes(*line));
+            else
+                lines.push_back(*line);
         }
+        EXPECT_EQ(answers, (std::vector<std::string>{"90 41 FF", "90 51 FF", "90 41 FF", "90 51 FF", "90 60 02 FF",
+                                                     "90 50 02 FF"}));
         if (!json) {
             EXPECT_EQ(lines[0], "visca-ip: 02 00 control RESET seq 7");
             EXPECT_EQ(Body(lines[1]), "VISCA     81 01 04 07 02 FF           zoom tele  [visca-ip 01 00 command seq 0]");
@@ -278,6 +296,24 @@ TEST(MonitorListen, ViscaIpAnswersLikeACameraAndChecksHeaders)
         EXPECT_EQ(header(4).value("type").toString(), "inquiry");
         ::close(fd);
     }
+}
+
+// --answer is accepted on a visca-ip line, and --answer-error and --answer-delay reach its
+// camera: the error and the inquiry's answer each wait the delay and carry their message's
+// sequence number.
+TEST(MonitorListen, ViscaIpTakesTheAnswerOptions)
+{
+    Listening l("visca-ip", {"--answer", "--answer-error", "41", "--answer-delay", "300"});
+    const int fd = Connect(l.Port(), SOCK_DGRAM);
+    ASSERT_TRUE(Send(fd, Hex("02 00 00 01 00 00 00 00 01")));  // RESET
+    EXPECT_EQ(Receive(fd, 1), Hex("02 01 00 01 00 00 00 00 01"));
+    ASSERT_TRUE(Send(fd, Hex("01 00 00 06 00 00 00 00 81 01 04 07 02 FF")));
+    EXPECT_EQ(Receive(fd, 1, 100), Bytes{}) << "answered before the delay";
+    EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 04 00 00 00 00 90 61 41 FF"));
+    ASSERT_TRUE(Send(fd, Hex("01 10 00 05 00 00 00 01 81 09 04 00 FF")));
+    EXPECT_EQ(Receive(fd, 1, 100), Bytes{}) << "answered before the delay";
+    EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 04 00 00 00 01 90 50 02 FF"));
+    ::close(fd);
 }
 
 // --answer on a raw TCP line: the camera model's answers go back to the sender, printed as

@@ -192,6 +192,43 @@ TEST(MonitorProgram, DeviceIsReadRawAndItsLossIsAnError)
     EXPECT_NE(m.RemainingError().find(slave), std::string::npos);
 }
 
+// A flood is printed a read's worth of lines at a time, far more than a pipe holds: every
+// line comes out, whole and in order, while the sender is still writing.
+TEST(MonitorProgram, AFloodComesOutWholeAndInOrder)
+{
+    MonitorProcess m(kMonitor, {"--virtual"});
+    const std::string path = StartVirtual(m);
+    ASSERT_FALSE(path.empty());
+    const char* const kFrames[] = {"81 01 06 01 18 17 01 03 FF", "FF 01 00 04 FF 00 04", "01 06 00 01 00 02 59 CB"};
+    const std::string kBodies[] = {
+        "VISCA     81 01 06 01 18 17 01 03 FF  pan/tilt drive: left (pan speed 18, tilt speed 17)",
+        "PELCO-D   FF 01 00 04 FF 00 04        left (pan speed FF)  [sum ok]",
+        "MODBUS    01 06 00 01 00 02 59 CB     send infrared command 2  [crc ok]",
+    };
+    constexpr int kRounds = 1000;  // 3000 lines, about 300 KB of text
+    std::string burst;
+    for (const char* f : kFrames)
+        burst += std::string(burst.empty() ? "" : " ") + f;
+    bool written = true;
+    std::thread sender([&] {
+        LineWriter line(path);
+        for (int i = 0; i < kRounds && written; ++i)
+            written = line.Write(burst);
+    });
+    int lines = 0;
+    for (int i = 0; i < kRounds * 3; ++i, ++lines) {
+        const auto line = m.ReadLine();
+        if (!line || Body(*line) != kBodies[i % 3]) {
+            ADD_FAILURE() << "line " << i << ": " << (line ? *line : "none");
+            break;
+        }
+    }
+    sender.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(lines, kRounds * 3);
+    EXPECT_EQ(m.WaitExit(), 0);
+}
+
 // A capture cut short must be told from a whole one: a write of the output that fails ends
 // the monitor with status 4 and the reason on standard error, wherever in the run it happens.
 TEST(MonitorProgram, OutputThatCannotBeWrittenEndsWithStatusFour)

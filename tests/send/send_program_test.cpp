@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <memory>
@@ -486,4 +487,99 @@ TEST(SendViscaIp, AnswersArriveAsReplyDatagrams)
     EXPECT_EQ(steps[1]["answers"][0]["meaning"].toString(), "power: on");
     EXPECT_EQ(steps[1]["result"].toString(), "carried out");
     EXPECT_EQ(steps[2]["result"].toString(), "not sent");
+}
+
+// The URL a monitor --listen names in its first line ({"listening":"URL"} with --json).
+std::string ListeningUrl(monitor_test::MonitorProcess& monitor)
+{
+    const auto first = monitor.ReadLine();
+    EXPECT_TRUE(first) << monitor.RemainingError();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(first.value_or("{}")))["listening"].toString().toStdString();
+}
+
+// brenlo-monitor --listen as the far end. VISCA over IP: its camera answers each command in
+// reply datagrams, without --answer; raw TCP with --answer: the camera model's answers come
+// back on the stream.
+TEST(SendListen, NetworkLinesToTheMonitorAreJudgedTheSameWay)
+{
+    const struct {
+        const char* listen;
+        std::vector<std::string> options;
+        const char* scheme;
+    } kLines[] = {
+        {"visca-ip:0", {}, "visca-ip://"},
+        {"tcp:0", {"--answer", "--answer-delay", "0"}, "tcp://"},
+    };
+    for (const auto& line : kLines) {
+        SCOPED_TRACE(line.listen);
+        std::vector<std::string> args{"--listen", line.listen, "--json"};
+        args.insert(args.end(), line.options.begin(), line.options.end());
+        monitor_test::MonitorProcess monitor(BRENLO_MONITOR_PATH, args);
+        const std::string url = ListeningUrl(monitor);
+        ASSERT_EQ(url.rfind(line.scheme, 0), 0u) << url;
+
+        ScratchSettings settings("VISCA");
+        const SendRun run = RunSend({"--device", url, "--settings", settings.Path(), "--json", "left", "stop", "focus-plus"});
+        EXPECT_EQ(run.status, 0) << run.error;
+        const auto steps = run.Json();
+        ASSERT_EQ(steps.size(), 3u);
+        for (const auto& step : steps)
+            EXPECT_EQ(step["result"].toString(), "carried out") << step["step"].toString().toStdString();
+        EXPECT_EQ(Kinds(steps[2]), (std::vector<std::string>{"ack", "completion", "ack", "completion"}));
+
+        std::vector<std::string> received;
+        while (received.size() < 4) {
+            const auto record = monitor.ReadLine();
+            ASSERT_TRUE(record) << "received so far: " << received.size();
+            const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(*record)).object();
+            if (o.contains("bytes") && !o["answer"].toBool())
+                received.push_back(o["bytes"].toString().toStdString());
+        }
+        EXPECT_EQ(received, (std::vector<std::string>{"81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF",
+                                                      "81 01 04 08 03 FF", "81 01 04 08 00 FF"}));
+    }
+}
+
+// The camera of a VISCA-over-IP line answers inquiries from its state and, with
+// --answer-error, refuses every command: the answers come in reply datagrams and are judged
+// as on a serial line, error status included.
+TEST(SendListen, ViscaIpInquiriesAndErrorsAreJudged)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> monitor; // after --listen visca-ip:0 --json
+        std::vector<std::string> steps;
+        int status;
+        std::vector<std::string> results;
+        std::vector<std::string> answers; // the bytes of every answer, in order
+    } kCases[] = {
+        {"Inquiries", {"--answer-delay", "0"}, {"hex", "81 09 04 00 FF", "hex", "81 09 04 48 FF"}, 0,
+         {"carried out", "carried out"}, {"90 50 02 FF", "90 50 01 00 00 00 FF"}},
+        {"Error", {"--answer-error", "41"}, {"hex", "81 09 04 00 FF", "left", "stop"}, 3, {"carried out", "error"},
+         {"90 50 02 FF", "90 61 41 FF"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"--listen", "visca-ip:0", "--json"};
+        args.insert(args.end(), c.monitor.begin(), c.monitor.end());
+        monitor_test::MonitorProcess monitor(BRENLO_MONITOR_PATH, args);
+        const std::string url = ListeningUrl(monitor);
+        ASSERT_EQ(url.rfind("visca-ip://", 0), 0u) << url;
+
+        ScratchSettings settings("VISCA");
+        std::vector<std::string> send{"--device", url, "--settings", settings.Path(), "--json"};
+        send.insert(send.end(), c.steps.begin(), c.steps.end());
+        const SendRun run = RunSend(send);
+        EXPECT_EQ(run.status, c.status) << run.error;
+        std::vector<std::string> results, answers;
+        for (const auto& step : run.Json()) {
+            results.push_back(step["result"].toString().toStdString());
+            for (const auto& answer : step["answers"].toArray())
+                answers.push_back(answer.toObject()["bytes"].toString().toStdString());
+        }
+        EXPECT_EQ(results, c.results);
+        EXPECT_EQ(answers, c.answers);
+        monitor.Signal(SIGTERM);
+        EXPECT_EQ(monitor.WaitExit(), 0);
+    }
 }

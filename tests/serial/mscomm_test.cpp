@@ -171,6 +171,37 @@ TEST_F(SerialLink, MissingDeviceFailsQuietlyAndRetryUsesEditedMapping)
     EXPECT_EQ(m_comm.GetDevice(), m_pty->SlavePath());
 }
 
+// A line named directly is opened whatever [ports] maps the port to, with the settings as a
+// mapped device gets them; a name that is no line fails the open naming it, and an empty name
+// gives the mapping back.
+TEST_F(SerialLink, NamedLineTakesThePlaceOfTheMapping)
+{
+    PtyPair named;
+    m_comm.SetLineAddress(named.device());
+    Connect(m_comm, "2400,n,8,1");
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    EXPECT_EQ(m_comm.GetDevice(), named.device());
+    const termios line = named.Attributes();
+    EXPECT_EQ(cfgetospeed(&line), speed_t{B2400});
+    m_comm.SetOutput({0x81, 0x01, 0x06, 0x04, 0xFF});
+    EXPECT_EQ(named.Read(5), (Bytes{0x81, 0x01, 0x06, 0x04, 0xFF}));
+    m_comm.SetPortOpen(false);
+
+    m_comm.SetLineAddress("telnet://camera:23");
+    ASSERT_NO_THROW(Connect(m_comm));
+    EXPECT_FALSE(m_comm.GetPortOpen());
+    EXPECT_EQ(m_comm.GetOpenError().rfind("telnet://camera:23: not a device path or a line address", 0), 0u)
+        << m_comm.GetOpenError();
+
+    m_comm.SetLineAddress("");
+    Connect(m_comm);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    EXPECT_EQ(m_comm.GetDevice(), m_pty->device());
+    m_comm.SetOutput({0x81, 0x01, 0x06, 0x05, 0xFF});
+    EXPECT_EQ(m_pty->Read(5), (Bytes{0x81, 0x01, 0x06, 0x05, 0xFF}));
+    EXPECT_EQ(named.ReadAll(), Bytes{});
+}
+
 // Run by an operator without rights to the device (a user outside the dialout group).
 TEST_F(SerialLink, PermissionDeniedFailsQuietlyWithHint)
 {
