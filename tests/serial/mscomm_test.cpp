@@ -176,11 +176,11 @@ TEST_F(SerialLink, MissingDeviceFailsQuietlyAndRetryUsesEditedMapping)
 // gives the mapping back.
 TEST_F(SerialLink, NamedLineTakesThePlaceOfTheMapping)
 {
-    PtyPair named;
-    m_comm.SetLineAddress(named.device());
+    PtyLine named;
+    m_comm.SetLineAddress(named.SlavePath());
     Connect(m_comm, "2400,n,8,1");
     ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
-    EXPECT_EQ(m_comm.GetDevice(), named.device());
+    EXPECT_EQ(m_comm.GetDevice(), named.SlavePath());
     const termios line = named.Attributes();
     EXPECT_EQ(cfgetospeed(&line), speed_t{B2400});
     m_comm.SetOutput({0x81, 0x01, 0x06, 0x04, 0xFF});
@@ -196,7 +196,7 @@ TEST_F(SerialLink, NamedLineTakesThePlaceOfTheMapping)
     m_comm.SetLineAddress("");
     Connect(m_comm);
     ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
-    EXPECT_EQ(m_comm.GetDevice(), m_pty->device());
+    EXPECT_EQ(m_comm.GetDevice(), m_pty->SlavePath());
     m_comm.SetOutput({0x81, 0x01, 0x06, 0x05, 0xFF});
     EXPECT_EQ(m_pty->Read(5), (Bytes{0x81, 0x01, 0x06, 0x05, 0xFF}));
     EXPECT_EQ(named.ReadAll(), Bytes{});
