@@ -435,11 +435,12 @@ public:
 
     std::string Url() const { return "visca-ip://127.0.0.1:" + std::to_string(port_); }
 
-    // The next datagram, header included; empty after 3 s without one.
+    // The next datagram, header included; empty after 10 s without one (a loaded machine may
+    // hold a sanitizer build of the sender for seconds).
     std::vector<std::uint8_t> Receive()
     {
         pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 3000) <= 0)
+        if (poll(&p, 1, 10000) <= 0)
             return {};
         std::uint8_t buf[64];
         socklen_t size = sizeof peer_;
