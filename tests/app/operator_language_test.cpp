@@ -6,6 +6,7 @@
 
 #include "brenlo.h"
 #include "chinese_text.h"
+#include "loopback.h"
 #include "mscomm.h"
 
 #include <QApplication>
@@ -17,11 +18,6 @@
 #include <QToolTip>
 
 #include <memory>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -184,23 +180,6 @@ TEST_F(DialogTest, FailedSendIsShownInChineseAndNamedByTheStatusToolTipUntilTheN
     EXPECT_EQ(Edit(Ctl::Status)->toolTip(), QString());
 }
 
-// A loopback TCP port nothing listens on: one the system just handed out and took back.
-int UnusedLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
-
 // Why a connect failed is the status line's tool-tip, in the dialog's words.
 TEST_F(DialogTest, FailedConnectToolTipNamesTheDeviceAndTheReason)
 {
@@ -214,7 +193,7 @@ TEST_F(DialogTest, FailedConnectToolTipNamesTheDeviceAndTheReason)
     ASSERT_TRUE(notSerial.open(QIODevice::WriteOnly));
     notSerial.close();
     const std::string notSerialPath = QDir::current().filePath(QStringLiteral("notes.txt")).toStdString();
-    const int unusedPort = UnusedLoopbackPort();
+    const int unusedPort = FreeLoopbackPort();
     ASSERT_GT(unusedPort, 0);
     const std::string refused = "tcp://127.0.0.1:" + std::to_string(unusedPort);
 

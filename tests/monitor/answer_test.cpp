@@ -1,8 +1,10 @@
 // brenlo-monitor --answer: what a sender reads back from the line for each frame it writes,
 // and how the monitor prints its own answers.
 
-#include "hex_command.h"
-#include "monitor_process.h"
+#include "child_process.h"
+#include "hex_bytes.h"
+#include "monitor_output.h"
+#include "pty_line.h"
 
 #include <gtest/gtest.h>
 
@@ -19,24 +21,16 @@
 
 namespace {
 
-using monitor_test::MonitorProcess;
-using monitor_test::VirtualLinePath;
+using MonitorProcess = ChildProcess;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 const std::string kMonitor = BRENLO_MONITOR_PATH;
 
-CommandFrame Hex(const std::string& text)
-{
-    CommandFrame frame;
-    HexTextToBytes(text, frame);
-    return frame;
-}
-
-// The sender's end of a line: writes frames and reads what comes back, raw.
+// The sender's end of the monitor's virtual line: writes frames and reads what comes back, raw.
 class Sender {
 public:
-    explicit Sender(int fd) : fd_(fd)
+    explicit Sender(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC))
     {
         termios t{};
         if (fd_ >= 0 && tcgetattr(fd_, &t) == 0) {
@@ -44,7 +38,6 @@ public:
             tcsetattr(fd_, TCSANOW, &t);
         }
     }
-    explicit Sender(const std::string& path) : Sender(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
     ~Sender()
     {
         if (fd_ >= 0)
@@ -57,14 +50,14 @@ public:
 
     bool Write(const std::string& hex)
     {
-        const CommandFrame f = Hex(hex);
+        const Bytes f = Hex(hex);
         return write(fd_, f.data(), f.size()) == static_cast<ssize_t>(f.size());
     }
 
     // What arrives until `count` bytes are there, or nothing more comes for `quiet`.
-    CommandFrame Read(std::size_t count, milliseconds quiet = milliseconds(300))
+    Bytes Read(std::size_t count, milliseconds quiet = milliseconds(300))
     {
-        CommandFrame got;
+        Bytes got;
         while (got.size() < count) {
             pollfd p{fd_, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(quiet.count())) <= 0)
@@ -80,7 +73,7 @@ public:
 
     // Writes `hex` and returns what comes back: `answer`'s length in bytes, or less when the
     // line stays quiet.
-    CommandFrame Ask(const std::string& hex, const std::string& answer)
+    Bytes Ask(const std::string& hex, const std::string& answer)
     {
         EXPECT_TRUE(Write(hex)) << hex;
         const std::size_t want = Hex(answer).size();
@@ -178,7 +171,7 @@ TEST(MonitorAnswer, ZoomPositionFollowsTheDrive)
     ASSERT_TRUE(first);
     Sender sender(VirtualLinePath(*first));
     auto position = [&] {
-        const CommandFrame a = sender.Ask("81 09 04 47 FF", "90 50 00 00 00 00 FF");
+        const Bytes a = sender.Ask("81 09 04 47 FF", "90 50 00 00 00 00 FF");
         EXPECT_EQ(a.size(), 7u);
         return a.size() == 7 ? (a[2] << 12 | a[3] << 8 | a[4] << 4 | a[5]) : -1;
     };
@@ -254,15 +247,13 @@ TEST(MonitorAnswer, AnswersArePrintedMarked)
 // With --device the monitor answers on the device it reads.
 TEST(MonitorAnswer, DeviceIsAnsweredOn)
 {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string slave = ptsname(master);
+    PtyLine camera({.raw = true});
+    ASSERT_TRUE(camera.IsOpen());
+    const std::string slave = camera.SlavePath();
     MonitorProcess m(kMonitor, {"--device", slave, "--answer", "--answer-delay", "0"});
     ASSERT_TRUE(m.ReadErrorLine());  // "reading ... at 9600 8N1": the device is open
-    Sender camera(master);
-    EXPECT_EQ(camera.Ask("81 09 04 00 FF", "90 50 02 FF"), Hex("90 50 02 FF"));
+    EXPECT_TRUE(camera.Write("81 09 04 00 FF"));
+    EXPECT_EQ(camera.Read(4, milliseconds(2000)), Hex("90 50 02 FF"));
 }
 
 TEST(MonitorAnswer, BadAnswerOptions)

@@ -13,7 +13,6 @@ namespace {
 
 using monitor::LineFrame;
 using monitor::LineProtocol;
-using monitor_test::Hex;
 using monitor_test::RecordingDecoder;
 
 struct Rec {

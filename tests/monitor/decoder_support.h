@@ -1,21 +1,15 @@
 #pragma once
-// Small helpers for the decoder tests: bytes from hex text, and a decoder that keeps what it emits.
+// Small helpers for the decoder tests: a decoder that keeps what it emits (Hex, the bytes of a
+// command text, comes with it).
 
 #include "frame_decoder.h"
-#include "hex_command.h"
+#include "hex_bytes.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace monitor_test {
-
-inline std::vector<std::uint8_t> Hex(const std::string& text)
-{
-    CommandFrame frame;
-    HexTextToBytes(text, frame);
-    return frame;
-}
 
 struct RecordingDecoder {
     std::vector<monitor::LineFrame> records;

@@ -19,7 +19,6 @@ using monitor::CheckKind;
 using monitor::LineFrame;
 using monitor::LineProtocol;
 using monitor_test::DecodeAll;
-using monitor_test::Hex;
 
 // "sum ok", "xor 2-6 ok, xor 1-7 wants 1A", "crc wants 59 CB": the checks of a record, named
 // here independently of the monitor's own printing.

@@ -2,16 +2,16 @@
 // through brenlo-monitor's virtual line, or to the monitor as the far end of a network line,
 // and the monitor prints what arrived, decoded.
 
+#include "application_environment.h"
 #include "brenloDlg.h"
-#include "monitor_process.h"
+#include "child_process.h"
+#include "files.h"
+#include "monitor_output.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -21,26 +21,9 @@
 
 namespace {
 
-using monitor_test::Body;
-using monitor_test::MonitorProcess;
-using monitor_test::VirtualLinePath;
+using MonitorProcess = ChildProcess;
 
-// One application for the program, ended after the last test so that the leak checker does
-// not count the font configuration Qt keeps for the process.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "monitor_end_to_end_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-    void TearDown() override { delete QApplication::instance(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+[[maybe_unused]] ::testing::Environment* const kEnvironment = AddTestApplication("monitor_end_to_end_tests");
 
 void ClickControl(CBrenloDlg& dialog, int id)
 {
@@ -67,20 +50,12 @@ bool IsAnswer(const std::string& line)
 class DialogFolder {
 public:
     explicit DialogFolder(const std::string& line)
-        : m_previous(QDir::currentPath())
     {
-        EXPECT_TRUE(m_folder.isValid());
-        EXPECT_TRUE(QDir::setCurrent(m_folder.path()));
-        QFile ini(QStringLiteral("system.ini"));
-        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
-        const std::string text = "[videoparam]\nytxy=VISCA\n[ports]\nCOM3=" + line + "\n";
-        ini.write(text.data(), static_cast<qint64>(text.size()));
+        EXPECT_TRUE(WriteText("system.ini", "[videoparam]\nytxy=VISCA\n[ports]\nCOM3=" + line + "\n"));
     }
-    ~DialogFolder() { QDir::setCurrent(m_previous); }
 
 private:
-    QString m_previous;
-    QTemporaryDir m_folder;
+    ScratchWorkingDir m_folder;
 };
 
 // The ways a dialog reaches the monitor: its virtual serial line, or the monitor as the far

@@ -8,7 +8,6 @@
 namespace {
 
 using monitor_test::DecodeAll;
-using monitor_test::Hex;
 
 monitor::LineFrame Decoded(const char* text, std::int64_t timeNs)
 {

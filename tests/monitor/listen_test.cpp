@@ -2,8 +2,10 @@
 // RFC 2217, UDP and a VISCA-over-IP camera, each driven by a real socket of the test on
 // loopback. Expected answers are typed out from the protocols' tables.
 
-#include "hex_command.h"
-#include "monitor_process.h"
+#include "child_process.h"
+#include "hex_bytes.h"
+#include "loopback.h"
+#include "monitor_output.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +25,9 @@
 
 namespace {
 
-using monitor_test::Body;
-using monitor_test::MonitorProcess;
-using Bytes = std::vector<std::uint8_t>;
+using MonitorProcess = ChildProcess;
 
 const std::string kMonitor = BRENLO_MONITOR_PATH;
-
-Bytes Hex(const std::string& text)
-{
-    CommandFrame f;
-    HexTextToBytes(text, f);
-    return f;
-}
 
 // The bytes column of a text record: "VISCA     90 41 FF    answer: ..." gives "90 41 FF".
 std::string RecordBytes(const std::string& line)
@@ -73,19 +66,10 @@ private:
     int m_port = 0;
 };
 
-sockaddr_in Loopback(int port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    return a;
-}
-
 int Connect(int port, int type = SOCK_STREAM)
 {
     const int fd = ::socket(AF_INET, type, 0);
-    const sockaddr_in a = Loopback(port);
+    const sockaddr_in a = LoopbackAddress(port);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
         ::close(fd);
         return -1;

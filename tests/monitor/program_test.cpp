@@ -1,10 +1,12 @@
 // brenlo-monitor as a program: frames written to its virtual line, or to a device it reads,
 // come out decoded; it ends cleanly on signals and on the sender going away; errors are clear.
 
-#include "monitor_process.h"
-
+#include "child_process.h"
 #include "files.h"
+#include "hex_bytes.h"
 #include "hex_command.h"
+#include "monitor_output.h"
+#include "pty_line.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -23,14 +23,36 @@
 
 namespace {
 
-using monitor_test::Body;
-using monitor_test::GapMs;
-using monitor_test::LineWriter;
-using monitor_test::MonitorProcess;
-using monitor_test::VirtualLinePath;
+using MonitorProcess = ChildProcess;
 using std::chrono::milliseconds;
 
 const std::string kMonitor = BRENLO_MONITOR_PATH;
+
+// The sending end of the monitor's virtual line: the path it names, opened write-only.
+class LineWriter {
+public:
+    explicit LineWriter(const std::string& path) : m_fd(open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) {}
+    ~LineWriter() { Close(); }
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // Writes every byte of `hex` (a command text) at once; false when the write fails.
+    bool Write(const std::string& hex)
+    {
+        const Bytes bytes = Hex(hex);
+        return m_fd >= 0 && write(m_fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+    void Close()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 std::string StartVirtual(MonitorProcess& m)
 {
@@ -151,32 +173,18 @@ TEST(MonitorProgram, StayWaitsForTheNextSenderAndSignalsEndIt)
     }
 }
 
-// A pseudo-terminal made by the test stands in for a serial adapter: the monitor opens its
-// slave as --device, the test writes to the master, and closing the master is the adapter
-// being pulled out. Returns the master, or -1; `slave` receives the slave's path.
-int OpenAdapter(std::string& slave)
-{
-    // Close-on-exec: a master inherited by the monitor would keep the line alive.
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
-        if (master >= 0)
-            close(master);
-        return -1;
-    }
-    slave = ptsname(master);
-    return master;
-}
+// A pseudo-terminal line made by the test stands in for a serial adapter: the monitor opens
+// its slave as --device, the test writes to the master, and pulling it (closing the master)
+// is the adapter being pulled out.
 
 TEST(MonitorProgram, DeviceIsReadRawAndItsLossIsAnError)
 {
-    std::string slave;
-    const int master = OpenAdapter(slave);
-    ASSERT_GE(master, 0);
+    PtyLine line;
+    ASSERT_TRUE(line.IsOpen());
+    const std::string slave = line.SlavePath();
 
     MonitorProcess m(kMonitor, {"--device", slave, "--baud", "2400"});
     EXPECT_EQ(m.ReadErrorLine(), "brenlo-monitor: reading " + slave + " at 2400 8N1");
-    LineWriter line(master);
     // 0D and 13 pass only if the monitor has put the line into raw mode (no CR translation,
     // no XON/XOFF, no line buffering).
     ASSERT_TRUE(line.Write("01 06 00 01 00 0D 19 CF"));
@@ -187,7 +195,7 @@ TEST(MonitorProgram, DeviceIsReadRawAndItsLossIsAnError)
     EXPECT_EQ(Body(*first), "MODBUS    01 06 00 01 00 0D 19 CF     send infrared command 13  [crc ok]");
     EXPECT_EQ(Body(*second), "PELCO-D   FF 01 00 08 00 13 1C        up (tilt speed 13)  [sum ok]");
 
-    line.Close();
+    line.Pull();
     EXPECT_EQ(m.WaitExit(), 3);
     EXPECT_NE(m.RemainingError().find(slave), std::string::npos);
 }
@@ -242,10 +250,9 @@ TEST(MonitorProgram, OutputThatCannotBeWrittenEndsWithStatusFour)
     }
     {
         // The device prints nothing until a frame arrives.
-        std::string slave;
-        const int master = OpenAdapter(slave);
-        ASSERT_GE(master, 0);
-        LineWriter line(master);
+        PtyLine line;
+        ASSERT_TRUE(line.IsOpen());
+        const std::string slave = line.SlavePath();
         MonitorProcess m(kMonitor, {"--device", slave}, "/dev/full");
         EXPECT_EQ(m.ReadErrorLine(), "brenlo-monitor: reading " + slave + " at 9600 8N1");
         EXPECT_TRUE(m.Running());
@@ -273,10 +280,9 @@ TEST(MonitorProgram, OutputThatCannotBeWrittenEndsWithStatusFour)
 
 TEST(MonitorProgram, AReaderThatGoesAwayIsAnOrdinaryEnd)
 {
-    std::string slave;
-    const int master = OpenAdapter(slave);
-    ASSERT_GE(master, 0);
-    LineWriter line(master);
+    PtyLine line;
+    ASSERT_TRUE(line.IsOpen());
+    const std::string slave = line.SlavePath();
     MonitorProcess m(kMonitor, {"--device", slave});
     EXPECT_EQ(m.ReadErrorLine(), "brenlo-monitor: reading " + slave + " at 9600 8N1");
     ASSERT_TRUE(line.Write("81 01 06 04 FF"));

@@ -9,7 +9,6 @@ namespace {
 
 using monitor::ReplyKind;
 using monitor_test::DecodeAll;
-using monitor_test::Hex;
 
 monitor::LineFrame Decoded(const std::string& text)
 {

@@ -2,10 +2,12 @@
 // What the brenlo-send tests run: the program itself, brenlo-monitor --virtual --answer as
 // the camera, or a pseudo-terminal the test answers on itself; a scratch settings file.
 
-#include "monitor_process.h"
+#include "child_process.h"
+#include "files.h"
+#include "hex_bytes.h"
+#include "pty_line.h"
 
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdint>
@@ -33,7 +35,7 @@ public:
     void Signal(int sig) { process_.Signal(sig); }
 
 private:
-    monitor_test::MonitorProcess process_;
+    ChildProcess process_;
 };
 
 // Runs brenlo-send with `args` to its end.
@@ -47,7 +49,7 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    QTemporaryDir dir_;
+    ScratchDir dir_;
     std::string path_;
 };
 
@@ -65,31 +67,16 @@ public:
     Heard ToEnd();
 
 private:
-    monitor_test::MonitorProcess process_;
+    ChildProcess process_;
     std::string path_;
 };
 
-// A pseudo-terminal pair the test plays the device on: brenlo-send opens Slave(), the test
-// reads and writes the master end. Close-on-exec, so closing the master is the line gone.
-class DeviceLine {
+// The device the test plays: a pseudo-terminal line whose slave brenlo-send opens, raw from
+// the start, so that nothing the test writes is echoed or translated before brenlo-send has
+// set the line up.
+class DeviceLine : public PtyLine {
 public:
-    DeviceLine();
-    ~DeviceLine();
-    DeviceLine(const DeviceLine&) = delete;
-    DeviceLine& operator=(const DeviceLine&) = delete;
-
-    const std::string& Slave() const { return slave_; }
-    // Reads until `count` bytes have come, or none came for `quiet`.
-    std::vector<std::uint8_t> Read(std::size_t count, milliseconds quiet = milliseconds(3000));
-    bool Write(const std::string& hex);
-    void CloseMaster();
-
-private:
-    int master_ = -1;
-    std::string slave_;
+    DeviceLine() : PtyLine({.raw = true}) {}
 };
-
-// The bytes of a command text.
-std::vector<std::uint8_t> Hex(const std::string& text);
 
 } // namespace send_test

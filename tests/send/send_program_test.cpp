@@ -22,7 +22,6 @@
 namespace {
 
 using send_test::DeviceLine;
-using send_test::Hex;
 using send_test::MonitorLine;
 using send_test::RunSend;
 using send_test::ScratchSettings;
@@ -232,7 +231,7 @@ TEST(SendPieces, AnswersSplitOverReadsAndTwoInOneRead)
 {
     DeviceLine camera;
     ScratchSettings settings("VISCA");
-    SendProcess send({"--device", camera.Slave(), "--settings", settings.Path(), "--json", "hex",
+    SendProcess send({"--device", camera.SlavePath(), "--settings", settings.Path(), "--json", "hex",
                       "81 01 06 04 FF 81 01 06 05 FF", "left"});
     EXPECT_EQ(camera.Read(10), Hex("81 01 06 04 FF 81 01 06 05 FF"));
     // Noise, then both ACKs cut in three pieces, then both completions in one write.
@@ -260,7 +259,7 @@ TEST(SendPieces, CutOffAnswerIsATimeOut)
 {
     DeviceLine camera;
     ScratchSettings settings("VISCA");
-    SendProcess send({"--device", camera.Slave(), "--settings", settings.Path(), "--json", "--reply-timeout", "300", "origin"});
+    SendProcess send({"--device", camera.SlavePath(), "--settings", settings.Path(), "--json", "--reply-timeout", "300", "origin"});
     EXPECT_EQ(camera.Read(5), Hex("81 01 06 04 FF"));
     ASSERT_TRUE(camera.Write("90 41 FF 90 51"));
     const SendRun run = send.Finish();
@@ -276,7 +275,7 @@ TEST(SendLine, LostLineEndsWithStatusOne)
 {
     auto camera = std::make_unique<DeviceLine>();
     ScratchSettings settings("VISCA");
-    SendProcess send({"--device", camera->Slave(), "--settings", settings.Path(), "origin", "wait", "3000", "reset"});
+    SendProcess send({"--device", camera->SlavePath(), "--settings", settings.Path(), "origin", "wait", "3000", "reset"});
     EXPECT_EQ(camera->Read(5), Hex("81 01 06 04 FF"));
     ASSERT_TRUE(camera->Write("90 41 FF 90 51 FF"));
     std::this_thread::sleep_for(milliseconds(200));
@@ -322,7 +321,7 @@ TEST(SendArguments, BadArgumentsSendNothing)
     };
     DeviceLine line;
     ScratchSettings settings("VISCA");
-    settings.MapPort("COM1", line.Slave());
+    settings.MapPort("COM1", line.SlavePath());
     for (const auto& c : kBad) {
         std::vector<std::string> args{"--settings", settings.Path(), "--port", "COM1"};
         if (std::find(c.args.begin(), c.args.end(), "--port") != c.args.end())
@@ -337,7 +336,7 @@ TEST(SendArguments, BadArgumentsSendNothing)
 
     // A pad step needs a protocol: none in the file, none given.
     ScratchSettings none("NOSELECT");
-    none.MapPort("COM1", line.Slave());
+    none.MapPort("COM1", line.SlavePath());
     const SendRun run = RunSend({"--settings", none.Path(), "--port", "COM1", "ir-power-1", "left"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.error.find("brenlo-send: left needs a protocol: give --protocol VISCA, PELCO-D or PELCO-P"), std::string::npos)
@@ -374,11 +373,11 @@ TEST(SendArguments, BusyLine)
 {
     DeviceLine line;
     ScratchSettings settings("PELCO-D");
-    SendProcess holder({"--device", line.Slave(), "--settings", settings.Path(), "left", "wait", "5000"});
+    SendProcess holder({"--device", line.SlavePath(), "--settings", settings.Path(), "left", "wait", "5000"});
     EXPECT_EQ(line.Read(7), Hex("FF 01 00 04 FF 00 04"));  // the holder has the line open
-    const SendRun run = RunSend({"--device", line.Slave(), "--settings", settings.Path(), "stop"});
+    const SendRun run = RunSend({"--device", line.SlavePath(), "--settings", settings.Path(), "stop"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.error.find("brenlo-send: cannot open " + line.Slave() + ": busy"), std::string::npos) << run.error;
+    EXPECT_NE(run.error.find("brenlo-send: cannot open " + line.SlavePath() + ": busy"), std::string::npos) << run.error;
     EXPECT_TRUE(line.Read(SIZE_MAX, milliseconds(100)).empty());
     holder.Signal(SIGTERM);
 }
@@ -491,7 +490,7 @@ TEST(SendViscaIp, AnswersArriveAsReplyDatagrams)
 }
 
 // The URL a monitor --listen names in its first line ({"listening":"URL"} with --json).
-std::string ListeningUrl(monitor_test::MonitorProcess& monitor)
+std::string ListeningUrl(ChildProcess& monitor)
 {
     const auto first = monitor.ReadLine();
     EXPECT_TRUE(first) << monitor.RemainingError();
@@ -515,7 +514,7 @@ TEST(SendListen, NetworkLinesToTheMonitorAreJudgedTheSameWay)
         SCOPED_TRACE(line.listen);
         std::vector<std::string> args{"--listen", line.listen, "--json"};
         args.insert(args.end(), line.options.begin(), line.options.end());
-        monitor_test::MonitorProcess monitor(BRENLO_MONITOR_PATH, args);
+        ChildProcess monitor(BRENLO_MONITOR_PATH, args);
         const std::string url = ListeningUrl(monitor);
         ASSERT_EQ(url.rfind(line.scheme, 0), 0u) << url;
 
@@ -563,7 +562,7 @@ TEST(SendListen, ViscaIpInquiriesAndErrorsAreJudged)
         SCOPED_TRACE(c.name);
         std::vector<std::string> args{"--listen", "visca-ip:0", "--json"};
         args.insert(args.end(), c.monitor.begin(), c.monitor.end());
-        monitor_test::MonitorProcess monitor(BRENLO_MONITOR_PATH, args);
+        ChildProcess monitor(BRENLO_MONITOR_PATH, args);
         const std::string url = ListeningUrl(monitor);
         ASSERT_EQ(url.rfind("visca-ip://", 0), 0u) << url;
 
