@@ -1,6 +1,7 @@
 // brenlo-send as a program: against brenlo-monitor --virtual --answer, against a
 // pseudo-terminal the test answers on itself, and with bad arguments or lines.
 
+#include "loopback.h"
 #include "send_fixture.h"
 
 #include <gtest/gtest.h>
@@ -418,16 +419,7 @@ TEST(SendList, EveryNameWithItsBytesPerProtocolAndHelp)
 
 class ViscaIpCamera {
 public:
-    ViscaIpCamera() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size), 0);
-        port_ = ntohs(a.sin_port);
-    }
+    ViscaIpCamera() : fd_(BoundLoopbackSocket(SOCK_DGRAM, port_)) { EXPECT_GE(fd_, 0); }
     ~ViscaIpCamera() { close(fd_); }
     ViscaIpCamera(const ViscaIpCamera&) = delete;
     ViscaIpCamera& operator=(const ViscaIpCamera&) = delete;
@@ -456,8 +448,8 @@ public:
     }
 
 private:
+    int port_ = 0;  // before fd_, which the constructor gives it
     int fd_;
-    std::uint16_t port_ = 0;
     sockaddr_in peer_{};
 };
 

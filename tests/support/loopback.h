@@ -18,10 +18,10 @@ inline sockaddr_in LoopbackAddress(int port = 0)
 }
 
 // A socket of `type` (SOCK_STREAM, SOCK_DGRAM) bound to 127.0.0.1 on a port the system picks,
-// which goes to `port`; -1 when that fails.
+// which goes to `port`; -1 when that fails. Close-on-exec: no program a test starts holds it.
 inline int BoundLoopbackSocket(int type, int& port)
 {
-    const int fd = ::socket(AF_INET, type, 0);
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
     sockaddr_in a = LoopbackAddress();
     socklen_t len = sizeof a;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
