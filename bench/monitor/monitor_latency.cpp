@@ -2,48 +2,23 @@
 // virtual line until its decoded line has been read from the monitor's standard output.
 // usage: monitor_latency [frames=500] [spacing-ms=5]
 
+#include "child_process.h"
+#include "monitor_output.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Reads one line from `fd` into `line`; false at the end of the output or after 5 s.
-bool ReadLine(int fd, std::string& pending, std::string& line)
-{
-    for (;;) {
-        const auto nl = pending.find('\n');
-        if (nl != std::string::npos) {
-            line = pending.substr(0, nl);
-            pending.erase(0, nl + 1);
-            return true;
-        }
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0)
-            return false;
-        char buf[4096];
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0)
-            return false;
-        pending.append(buf, static_cast<std::size_t>(n));
-    }
-}
 
 } // namespace
 
@@ -52,27 +27,13 @@ int main(int argc, char** argv)
     const int frames = argc > 1 ? std::atoi(argv[1]) : 500;
     const int spacingMs = argc > 2 ? std::atoi(argv[2]) : 5;
 
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return 1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const char* program = BRENLO_MONITOR_PATH;
-    char* args[] = {const_cast<char*>(program), const_cast<char*>("--virtual"), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program, &actions, nullptr, args, environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", program);
+    ChildProcess monitor(BRENLO_MONITOR_PATH, {"--virtual"});
+    const auto first = monitor.ReadLine();
+    const std::string path = first ? VirtualLinePath(*first) : std::string();
+    if (path.empty()) {
+        std::fprintf(stderr, "no virtual line from the monitor\n%s", monitor.RemainingError().c_str());
         return 1;
     }
-    close(out[1]);
-
-    std::string pending, line;
-    if (!ReadLine(out[0], pending, line) || line.rfind("virtual line: ", 0) != 0) {
-        std::fprintf(stderr, "no virtual line from the monitor\n");
-        return 1;
-    }
-    const std::string path = line.substr(std::strlen("virtual line: "));
     const int sender = open(path.c_str(), O_WRONLY | O_NOCTTY);
     if (sender < 0) {
         std::perror(path.c_str());
@@ -90,8 +51,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < frames + 10; ++i) {
         const auto& f = kFrames[static_cast<std::size_t>(i) % kFrames.size()];
         const auto t0 = Clock::now();
-        if (write(sender, f.data(), f.size()) != static_cast<ssize_t>(f.size()) || !ReadLine(out[0], pending, line)) {
-            std::fprintf(stderr, "frame %d lost\n", i);
+        if (write(sender, f.data(), f.size()) != static_cast<ssize_t>(f.size()) || !monitor.ReadLine()) {
+            std::fprintf(stderr, "frame %d lost\n%s", i, monitor.RemainingError().c_str());
             return 1;
         }
         const auto t1 = Clock::now();
@@ -100,13 +61,12 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(spacingMs));
     }
     close(sender);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const auto status = monitor.WaitExit();
 
     std::sort(micros.begin(), micros.end());
     auto at = [&](double q) { return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))]; };
     std::printf("write-to-print latency over %zu frames, %d ms apart: median %.1f us, p90 %.1f us, "
                 "p99 %.1f us, max %.1f us\n",
                 micros.size(), spacingMs, at(0.5), at(0.9), at(0.99), micros.back());
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    return status == 0 ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "frame_decoder.h"
 #include "frame_output.h"
 #include "mixed_stream.h"
+#include "monitor_output.h"
 
 #include <algorithm>
 #include <chrono>
@@ -95,10 +96,8 @@ ProgramRun RunProgram(const std::vector<std::uint8_t>& stream)
     char c;
     while (read(out[0], &c, 1) == 1 && c != '\n')
         first.push_back(c);
-    const std::string prefix = "virtual line: ";
-    const int sender = first.rfind(prefix, 0) == 0
-                           ? open(first.substr(prefix.size()).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)
-                           : -1;
+    const std::string path = VirtualLinePath(first);
+    const int sender = path.empty() ? -1 : open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (sender < 0) {
         std::fprintf(stderr, "no virtual line from the monitor (%s)\n", first.c_str());
         kill(pid, SIGKILL);

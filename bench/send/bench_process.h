@@ -1,5 +1,5 @@
 #pragma once
-// Small process and pseudo-terminal helpers for the brenlo-send measuring programs.
+// Small process helpers and figures for the brenlo-send measuring programs.
 
 #include <chrono>
 #include <string>
@@ -16,9 +16,6 @@ using Clock = std::chrono::steady_clock;
 pid_t Spawn(const std::vector<std::string>& argv, int outFd = -1);
 // The child's exit status, or -1.
 int Wait(pid_t pid);
-
-// A pseudo-terminal master, raw, close-on-exec; `slave` receives the path to open.
-int OpenMaster(std::string& slave);
 
 // Median and 99th percentile of `ms`, sorted in place.
 struct Spread {

@@ -6,13 +6,13 @@
 
 #include "bench_process.h"
 #include "connect_sequence.h"
+#include "files.h"
+#include "monitor_output.h"
 #include "mscomm.h"
 #include "profile.h"
 #include "send_run.h"
 #include "send_steps.h"
-
-#include <QCoreApplication>
-#include <QTemporaryDir>
+#include "test_application.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,16 +30,15 @@ using namespace send_bench;
 
 namespace {
 
-// The monitor's first line names its virtual line; everything after it is drained, so that
-// its output never fills the pipe.
-std::string VirtualLine(int fd)
+// The monitor's first line, which names its virtual line; everything after it is drained, so
+// that its output never fills the pipe.
+std::string FirstLine(int fd)
 {
     std::string text;
     char c;
     while (read(fd, &c, 1) == 1 && c != '\n')
         text += c;
-    const std::string label = "virtual line: ";
-    return text.rfind(label, 0) == 0 ? text.substr(label.size()) : std::string();
+    return text;
 }
 
 } // namespace
@@ -47,14 +46,14 @@ std::string VirtualLine(int fd)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 500;
-    QCoreApplication application(argc, argv);
+    const auto application = MakeTestApplication(argc, argv, {.widgets = false});
 
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return 1;
     const pid_t monitor = Spawn({BRENLO_MONITOR_PATH, "--virtual", "--stay", "--answer", "--answer-delay", "0"}, out[1]);
     close(out[1]);
-    const std::string line = VirtualLine(out[0]);
+    const std::string line = VirtualLinePath(FirstLine(out[0]));
     if (monitor < 0 || line.empty()) {
         std::fprintf(stderr, "send_round_trip: the monitor did not start\n");
         return 1;
@@ -91,8 +90,8 @@ int main(int argc, char** argv)
         return true;
     };
 
-    QTemporaryDir scratch;
-    const std::string settings = scratch.filePath(QStringLiteral("system.ini")).toStdString();
+    const ScratchDir scratch;
+    const std::string settings = scratch.file("system.ini");
     WriteProfileValue(settings, "ports", "COM1", line);
     CMSComm comm;
     comm.SetSettingsFile(settings);
