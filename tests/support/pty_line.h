@@ -49,7 +49,7 @@ public:
     bool Write(std::string_view hex);
 
     // Up to `count` bytes not yet taken: waits until that many have arrived, or none has
-    // arrived for `quiet`.
+    // arrived for `quiet` (30 s at the most).
     Bytes Read(std::size_t count, milliseconds quiet = milliseconds(3000));
     // Everything that arrives until the line has been quiet for `quiet` (10 s at the most).
     Bytes ReadAll(milliseconds quiet = milliseconds(50));
