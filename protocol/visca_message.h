@@ -30,12 +30,13 @@ constexpr int ViscaHeaderAddress(std::uint8_t header) noexcept
     return header >= 0x90 ? (header >> 4) - 8 : header & 0x0F;
 }
 
-// What bytes that begin with a header are, read as one VISCA message of at most `longest`
-// bytes (kViscaMaxMessage, or less for a message whose kind fixes its length).
+// What bytes that begin with a header byte (the caller has looked at it) are, read as one
+// VISCA message of at most `longest` bytes (kViscaMaxMessage, or less for a message whose kind
+// fixes its length).
 struct ViscaCut {
     enum Kind : std::uint8_t {
-        NotOne,   // no header, a high byte other than the terminator, too short or too long
-        Partial,  // a header and message bytes so far, shorter than `longest`: more may come
+        NotOne,   // a high byte other than the terminator, too short, or longer than `longest`
+        Partial,  // the header and message bytes so far, fewer than `longest`: more may come
         Whole,    // a whole message of `size` bytes, the terminator last
     };
     Kind kind = NotOne;
@@ -45,15 +46,11 @@ struct ViscaCut {
 constexpr ViscaCut CutViscaMessage(std::span<const std::uint8_t> bytes,
                                    std::size_t longest = kViscaMaxMessage) noexcept
 {
-    if (bytes.empty())
-        return {ViscaCut::Partial, 0};
-    if (!IsViscaHeader(bytes[0]))
-        return {};
     const std::size_t end = bytes.size() < longest ? bytes.size() : longest;
     std::size_t i = 1;
     while (i < end && !(bytes[i] & 0x80))
         ++i;
-    if (i == end)
+    if (i >= end)
         return {bytes.size() < longest ? ViscaCut::Partial : ViscaCut::NotOne, 0};
     // The first byte with the high bit set ends the message.
     if (bytes[i] != kViscaTerminator || i + 1 < kViscaMinMessage)
