@@ -207,7 +207,7 @@ Sound SoundFrame(std::uint8_t kind, const std::uint8_t* p, std::span<const std::
     Sound s;
     switch (kind % 5) {
     case 0: {
-        const auto& texts = fuzz::CommandTexts();
+        const auto texts = AllCommandTexts();
         HexTextToBytes(texts[static_cast<std::size_t>(p[0] << 8 | p[1]) % texts.size()], s.bytes);
         s.protocol = ProtocolOfText(s.bytes);
         break;

@@ -4,11 +4,8 @@
 // that libFuzzer saved there are left alone). Run it again when a table or a test changes:
 //     build-fuzz/make_seeds fuzz
 
-#include "command_tables.h"
-#include "hex_command.h"
-#include "infrared_frames.h"
-
 #include "command_texts.h"
+#include "hex_command.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -71,7 +68,7 @@ std::string DecoderInput(unsigned cut, std::uint8_t kind, std::vector<std::uint8
 
 void HexSeeds()
 {
-    const auto& texts = fuzz::CommandTexts();
+    const auto texts = AllCommandTexts();
     for (std::size_t i = 0; i < texts.size(); ++i)
         Put("corpus", "hex_command_fuzz", Numbered("table", i), texts[i]);
     const char* const kTexts[] = {"81 01 04 3F 01 012 FF", "8101FF", "   81  01   FF  ", "ff 0a", "810 ", "8", "8 1",
@@ -155,7 +152,7 @@ void ProfileSeeds()
 
 void DecoderSeeds()
 {
-    const auto& texts = fuzz::CommandTexts();
+    const auto texts = AllCommandTexts();
     std::string all;
     for (const auto& t : texts)
         all += Bytes(t);

@@ -1,6 +1,7 @@
 #include "frame_decoder.h"
 
 #include "infrared_frames.h"
+#include "visca_message.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,20 +10,12 @@ namespace monitor {
 
 namespace {
 
-constexpr std::uint8_t kViscaTerminator = 0xFF;
 constexpr std::uint8_t kPelcoDSync = 0xFF;
 constexpr std::size_t kPelcoDSize = 7;
 constexpr std::uint8_t kPelcoPStart = 0xA0;
 constexpr std::uint8_t kPelcoPEnd = 0xAF;
 constexpr std::size_t kPelcoPSize = 8;
 constexpr std::uint8_t kModbusLastUnit = 0xF7;  // units 1-247; 0 is the broadcast address
-
-// A VISCA frame starts with 8x from the controller (x = camera 1-7, 8 = all) or with y0 from
-// camera y - 8 (y = 9 to F).
-bool IsViscaHeader(std::uint8_t b) noexcept
-{
-    return (b >= 0x81 && b <= 0x88) || (b >= 0x90 && (b & 0x0F) == 0);
-}
 
 // The check values a whole frame's bytes call for, and the CRC it carries.
 std::uint8_t PelcoDSum(const std::uint8_t* b) noexcept
@@ -231,21 +224,22 @@ FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos, bool final) const noe
 
     // ---- VISCA ----
     if (IsViscaHeader(head)) {
-        // Commands 8x 01 .., inquiries 8x 09 .., cancels 8x 2p FF, the broadcasts 88 30 0p FF
-        // and 88 01 00 01 FF; answers y0 4z FF, y0 5z FF, y0 50 .. FF, y0 6z ee FF, y0 38 FF.
+        // Of the messages the shape allows, only these: commands 8x 01 .., inquiries 8x 09 ..,
+        // cancels 8x 2p FF, the broadcasts 88 30 0p FF and 88 01 00 01 FF; answers y0 4z FF,
+        // y0 5z FF, y0 50 .. FF, y0 6z ee FF, y0 38 FF.
         // `fixed`: the size of a message that has one; else at least `least` bytes.
         S status = S::NeedMore;
-        std::size_t fixed = 0, least = 3, size = 0;
+        std::size_t fixed = 0, least = kViscaMinMessage, size = 0;
         if (avail >= 2) {
             const std::uint8_t m = b[1];
-            if (head <= 0x87) {
+            if (head < kViscaBroadcast) {
                 if (m == 0x01 || m == 0x09)
                     least = 5;
                 else if ((m & 0xF0) == 0x20)
                     fixed = 3;
                 else
                     status = S::NoMatch;
-            } else if (head == 0x88) {
+            } else if (head == kViscaBroadcast) {
                 if (m == 0x30)
                     fixed = 4;
                 else if (m == 0x01)
@@ -261,20 +255,14 @@ FrameDecoder::Probe FrameDecoder::ProbeAt(std::size_t pos, bool final) const noe
             }
         }
         if (status != S::NoMatch) {
-            // Message bytes stay below 80; the first byte with the high bit set must be the
-            // terminator, within the longest frame.
-            const std::size_t limit = fixed != 0 ? fixed : kViscaMaxBytes;
-            const std::size_t end = std::min(avail, limit);
-            std::size_t i = 1;
-            while (i < end && !(b[i] & 0x80))
-                ++i;
-            if (i == end) {
-                status = avail < limit ? S::NeedMore : S::NoMatch;
-            } else {
-                size = i + 1;
-                const bool fits = b[i] == kViscaTerminator && (fixed != 0 ? size == fixed : size >= least) &&
-                                  !(head == 0x88 && fixed == 5 && !(b[2] == 0x00 && b[3] == 0x01));
+            const ViscaCut cut = CutViscaMessage({b, avail}, fixed != 0 ? fixed : kViscaMaxMessage);
+            if (cut.kind == ViscaCut::Whole) {
+                size = cut.size;
+                const bool fits = (fixed != 0 ? size == fixed : size >= least) &&
+                                  !(head == kViscaBroadcast && fixed == 5 && !(b[2] == 0x00 && b[3] == 0x01));
                 status = fits ? S::Valid : S::NoMatch;
+            } else {
+                status = cut.kind == ViscaCut::Partial ? S::NeedMore : S::NoMatch;
             }
         }
         if (status == S::Valid || (status == S::NeedMore && !final))
@@ -451,7 +439,7 @@ void FrameDecoder::Remember(LineFrame& f, bool sound)
     if (f.protocol != LineProtocol::Visca)
         return;
     const std::uint8_t head = b[0];
-    if (head == 0x88 && b[1] == 0x30) {
+    if (head == kViscaBroadcast && b[1] == 0x30) {
         // The last camera sends the address set on with the address after its own.
         if (e.addressSet != 0 && b[2] > e.addressSet) {
             f.role = FrameRole::Answer;
@@ -459,12 +447,12 @@ void FrameDecoder::Remember(LineFrame& f, bool sound)
         } else {
             e.addressSet = b[2];
         }
-    } else if (head <= 0x87 && b[1] == 0x09) {
-        const std::size_t camera = head & 0x0F;
+    } else if (head < kViscaBroadcast && IsViscaInquiry(f.bytes())) {
+        const auto camera = static_cast<std::size_t>(ViscaHeaderAddress(head));
         std::copy(b, b + f.size, e.inquiry[camera].begin());
         e.inquirySize[camera] = static_cast<std::uint8_t>(f.size);
-    } else if (head >= 0x90 && b[1] == 0x50 && f.size > 3) {
-        const std::size_t camera = (head >> 4) - 8;
+    } else if (IsViscaCameraHeader(head) && b[1] == 0x50 && f.size > 3) {
+        const auto camera = static_cast<std::size_t>(ViscaHeaderAddress(head));
         std::copy(e.inquiry[camera].begin(), e.inquiry[camera].end(), f.inquiry.begin());
         f.inquirySize = e.inquirySize[camera];
         e.inquirySize[camera] = 0;

@@ -66,7 +66,7 @@ private:
         // The address of the last 88 30 0p FF, 0 once its reply (a higher address) was seen.
         std::uint8_t addressSet = 0;
         // Each camera's last inquiry (index = address 1-7), until its answer.
-        std::array<std::array<std::uint8_t, kViscaMaxBytes>, 8> inquiry{};
+        std::array<std::array<std::uint8_t, kViscaMaxMessage>, 8> inquiry{};
         std::array<std::uint8_t, 8> inquirySize{};
     };
 

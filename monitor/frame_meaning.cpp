@@ -1,6 +1,7 @@
 #include "frame_meaning.h"
 
 #include "hex_command.h"
+#include "visca_message.h"
 
 #include <cstdint>
 #include <span>
@@ -417,7 +418,7 @@ std::string DescribeVisca(const LineFrame& frame)
     const Bytes b = frame.bytes();
     const std::size_t n = b.size();
     const std::uint8_t head = b[0];
-    if (head == 0x88) {
+    if (head == kViscaBroadcast) {
         if (n == 4 && b[1] == 0x30)
             return frame.role == FrameRole::Answer ? AddressReply(b[2])
                                                    : "address set: first camera address " + std::to_string(b[2]);
@@ -427,7 +428,7 @@ std::string DescribeVisca(const LineFrame& frame)
     }
     if (n < 3)
         return kUnknownCommand;
-    if (head >= 0x90)
+    if (IsViscaCameraHeader(head))
         return ViscaAnswer(b, frame.inquiryBytes());
     if (b[1] == 0x01)
         return ViscaCommand(b);
@@ -670,10 +671,10 @@ std::string DescribeFrame(const LineFrame& frame)
     int address = 1;
     switch (frame.protocol) {
     case LineProtocol::Visca:
-        // 8x to camera x, y0 from camera y - 8; 88 is every camera and says so itself.
-        if (b[0] != 0x88) {
+        // 88 is every camera and says so itself.
+        if (b[0] != kViscaBroadcast) {
             what = "camera";
-            address = b[0] >= 0x90 ? (b[0] >> 4) - 8 : b[0] & 0x0F;
+            address = ViscaHeaderAddress(b[0]);
         }
         break;
     case LineProtocol::PelcoD: what = "camera", address = b[1]; break;

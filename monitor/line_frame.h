@@ -1,6 +1,8 @@
 #pragma once
 // One record of the line monitor: a frame of a known protocol, or a run of bytes that fit none.
 
+#include "visca_message.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,9 +44,6 @@ inline constexpr std::size_t kUnknownRunBytes = 32;
 // address set comes back round the chain with the address after the last camera's.
 enum class FrameRole : std::uint8_t { Request, Answer };
 
-// VISCA frames are at most 16 bytes, header and terminator included.
-inline constexpr std::size_t kViscaMaxBytes = 16;
-
 struct LineFrame {
     LineProtocol protocol = LineProtocol::Unknown;
     std::array<std::uint8_t, kMaxRecordBytes> data{};
@@ -58,7 +57,7 @@ struct LineFrame {
     FrameRole role = FrameRole::Request;
     // For a VISCA inquiry answer (y0 50 ... FF): the inquiry that camera was sent last, when it
     // was on the line before the answer; size 0 otherwise.
-    std::array<std::uint8_t, kViscaMaxBytes> inquiry{};
+    std::array<std::uint8_t, kViscaMaxMessage> inquiry{};
     std::size_t inquirySize = 0;
     // Arrival of the record's last byte, in nanoseconds on the caller's clock.
     std::int64_t timeNs = 0;

@@ -146,8 +146,9 @@ const char* MonitorUsage() noexcept
        brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json] [ANSWER]
 ANSWER: --answer [--answer-delay MS] [--answer-error CODE]
 
-Watches a serial line and prints one line per frame as it arrives: VISCA, PELCO-D,
-PELCO-P and Modbus RTU (function 06, the infrared module), with what each asks for.
+Watches a serial line and prints one line per frame as it arrives, with what each asks
+for or answers: VISCA commands, inquiries and the cameras' answers; PELCO-D and PELCO-P;
+Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions.
 
   --device PATH  read a serial device (e.g. /dev/ttyUSB0, COM4), read-only (unless
                  --answer), 8N1, no flow control; a path that is not a terminal (a FIFO, a capture file) is read

@@ -1,6 +1,7 @@
 #include "reply.h"
 
 #include "frame_meaning.h"
+#include "visca_message.h"
 
 #include <algorithm>
 
@@ -10,7 +11,8 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-bool IsViscaInquiry(Bytes q) { return q.size() >= 3 && q[0] >= 0x81 && q[0] <= 0x87 && q[1] == 0x09; }
+// An inquiry to one camera, 8x 09 .. FF.
+bool IsCameraInquiry(Bytes q) { return q.size() >= kViscaMinMessage && IsViscaToOneCamera(q[0]) && IsViscaInquiry(q); }
 
 Reply NotAReply(std::string meaning)
 {
@@ -24,8 +26,9 @@ Reply ReadViscaReply(const LineFrame& frame, Bytes question)
     const Bytes b = frame.bytes();
     const std::size_t n = b.size();
     Reply r;
-    if (b[0] == 0x88) {
-        const bool addressSet = question.empty() || (question.size() == 4 && question[0] == 0x88 && question[1] == 0x30);
+    if (b[0] == kViscaBroadcast) {
+        const bool addressSet =
+            question.empty() || (question.size() == 4 && question[0] == kViscaBroadcast && question[1] == 0x30);
         if (n == 4 && b[1] == 0x30 && addressSet) {
             LineFrame answer = frame;
             answer.role = FrameRole::Answer;
@@ -42,10 +45,10 @@ Reply ReadViscaReply(const LineFrame& frame, Bytes question)
         }
         return NotAReply(DescribeFrame(frame));
     }
-    if (b[0] < 0x90)
+    if (!IsViscaCameraHeader(b[0]))
         return NotAReply(DescribeFrame(frame));
 
-    r.address = (b[0] >> 4) - 8;
+    r.address = ViscaHeaderAddress(b[0]);
     const std::uint8_t m = b[1];
     LineFrame answer = frame;
     if (!question.empty()) {
@@ -62,7 +65,7 @@ Reply ReadViscaReply(const LineFrame& frame, Bytes question)
         r.socket = m & 0x0F;
         if (n == 3) {
             r.kind = ReplyKind::ViscaCompletion;
-        } else if (question.empty() || IsViscaInquiry(question)) {
+        } else if (question.empty() || IsCameraInquiry(question)) {
             r.kind = ReplyKind::ViscaInquiryReply;
         } else {
             return NotAReply(r.meaning + ", but the question was no inquiry");
@@ -77,9 +80,10 @@ Reply ReadViscaReply(const LineFrame& frame, Bytes question)
         return NotAReply(r.meaning);
     }
     // A command to camera x is answered by camera x.
-    if (question.size() >= 3 && question[0] >= 0x81 && question[0] <= 0x87 && (question[0] & 0x0F) != r.address)
+    if (question.size() >= kViscaMinMessage && IsViscaToOneCamera(question[0]) &&
+        ViscaHeaderAddress(question[0]) != r.address)
         return NotAReply("camera " + std::to_string(r.address) + " answers a question for camera " +
-                         std::to_string(question[0] & 0x0F) + ": " + r.meaning);
+                         std::to_string(ViscaHeaderAddress(question[0])) + ": " + r.meaning);
     return r;
 }
 
@@ -151,9 +155,9 @@ bool IsQuestion(const LineFrame& frame)
     const Bytes b = frame.bytes();
     switch (frame.protocol) {
     case LineProtocol::Visca:
-        if (b[0] >= 0x81 && b[0] <= 0x87)
+        if (IsViscaToOneCamera(b[0]))
             return true;  // a command, an inquiry or a cancel
-        return b[0] == 0x88 && frame.role == FrameRole::Request;
+        return b[0] == kViscaBroadcast && frame.role == FrameRole::Request;
     case LineProtocol::Modbus: return frame.role == FrameRole::Request && b[0] != 0;
     default: return false;
     }
