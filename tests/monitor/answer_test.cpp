@@ -30,28 +30,28 @@ const std::string kMonitor = BRENLO_MONITOR_PATH;
 // The sender's end of the monitor's virtual line: writes frames and reads what comes back, raw.
 class Sender {
 public:
-    explicit Sender(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC))
+    explicit Sender(const std::string& path) : m_fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC))
     {
         termios t{};
-        if (fd_ >= 0 && tcgetattr(fd_, &t) == 0) {
+        if (m_fd >= 0 && tcgetattr(m_fd, &t) == 0) {
             cfmakeraw(&t);
-            tcsetattr(fd_, TCSANOW, &t);
+            tcsetattr(m_fd, TCSANOW, &t);
         }
     }
     ~Sender()
     {
-        if (fd_ >= 0)
-            close(fd_);
+        if (m_fd >= 0)
+            close(m_fd);
     }
     Sender(const Sender&) = delete;
     Sender& operator=(const Sender&) = delete;
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return m_fd >= 0; }
 
     bool Write(const std::string& hex)
     {
         const Bytes f = Hex(hex);
-        return write(fd_, f.data(), f.size()) == static_cast<ssize_t>(f.size());
+        return write(m_fd, f.data(), f.size()) == static_cast<ssize_t>(f.size());
     }
 
     // What arrives until `count` bytes are there, or nothing more comes for `quiet`.
@@ -59,11 +59,11 @@ public:
     {
         Bytes got;
         while (got.size() < count) {
-            pollfd p{fd_, POLLIN, 0};
+            pollfd p{m_fd, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(quiet.count())) <= 0)
                 break;
             std::uint8_t buf[256];
-            const ssize_t n = read(fd_, buf, sizeof buf);
+            const ssize_t n = read(m_fd, buf, sizeof buf);
             if (n <= 0)
                 break;
             got.insert(got.end(), buf, buf + n);
@@ -81,7 +81,7 @@ public:
     }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 struct Exchange {

@@ -21,15 +21,15 @@ std::vector<QJsonObject> SendRun::Json() const
     return objects;
 }
 
-SendProcess::SendProcess(const std::vector<std::string>& args) : process_(BRENLO_SEND_PATH, args) {}
+SendProcess::SendProcess(const std::vector<std::string>& args) : m_process(BRENLO_SEND_PATH, args) {}
 
 SendRun SendProcess::Finish(milliseconds timeout)
 {
     SendRun run;
-    run.status = process_.WaitExit(timeout);
-    while (auto line = process_.ReadLine(milliseconds(1000)))
+    run.status = m_process.WaitExit(timeout);
+    while (auto line = m_process.ReadLine(milliseconds(1000)))
         run.lines.push_back(*line);
-    run.error = process_.RemainingError();
+    run.error = m_process.RemainingError();
     return run;
 }
 
@@ -39,34 +39,34 @@ SendRun RunSend(const std::vector<std::string>& args, milliseconds timeout)
 }
 
 ScratchSettings::ScratchSettings(const std::string& protocol)
-    : path_(dir_.file("system.ini"))
+    : m_path(m_dir.file("system.ini"))
 {
-    EXPECT_TRUE(WriteProfileValue(path_, "videoparam", "ytxy", protocol));
+    EXPECT_TRUE(WriteProfileValue(m_path, "videoparam", "ytxy", protocol));
 }
 
 void ScratchSettings::MapPort(const std::string& port, const std::string& line)
 {
-    EXPECT_TRUE(WriteProfileValue(path_, "ports", port, line));
+    EXPECT_TRUE(WriteProfileValue(m_path, "ports", port, line));
 }
 
 MonitorLine::MonitorLine(std::vector<std::string> options)
-    : process_(BRENLO_MONITOR_PATH, [&] {
+    : m_process(BRENLO_MONITOR_PATH, [&] {
           std::vector<std::string> args{"--virtual", "--json"};
           args.insert(args.end(), options.begin(), options.end());
           return args;
       }())
 {
-    const auto first = process_.ReadLine();
-    EXPECT_TRUE(first.has_value()) << process_.RemainingError();
+    const auto first = m_process.ReadLine();
+    EXPECT_TRUE(first.has_value()) << m_process.RemainingError();
     if (first)
-        path_ = VirtualLinePath(*first);
+        m_path = VirtualLinePath(*first);
 }
 
 MonitorLine::Heard MonitorLine::ToEnd()
 {
     Heard heard;
-    EXPECT_EQ(process_.WaitExit(milliseconds(5000)), 0);
-    while (auto line = process_.ReadLine(milliseconds(1000))) {
+    EXPECT_EQ(m_process.WaitExit(milliseconds(5000)), 0);
+    while (auto line = m_process.ReadLine(milliseconds(1000))) {
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
         (o["answer"].toBool() ? heard.answered : heard.received).push_back(o["bytes"].toString().toStdString());
     }

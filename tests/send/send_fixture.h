@@ -32,10 +32,10 @@ public:
     explicit SendProcess(const std::vector<std::string>& args);
     // Waits for its end and takes what it printed.
     SendRun Finish(milliseconds timeout = milliseconds(20000));
-    void Signal(int sig) { process_.Signal(sig); }
+    void Signal(int sig) { m_process.Signal(sig); }
 
 private:
-    ChildProcess process_;
+    ChildProcess m_process;
 };
 
 // Runs brenlo-send with `args` to its end.
@@ -46,18 +46,18 @@ class ScratchSettings {
 public:
     explicit ScratchSettings(const std::string& protocol = "VISCA");
     void MapPort(const std::string& port, const std::string& line);
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return m_path; }
 
 private:
-    ScratchDir dir_;
-    std::string path_;
+    ScratchDir m_dir;
+    std::string m_path;
 };
 
 // brenlo-monitor --virtual --json with `options` (--answer ... or nothing), read to its end.
 class MonitorLine {
 public:
     explicit MonitorLine(std::vector<std::string> options);
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return m_path; }
     // After the sender has closed the line: the frames the monitor received, in order, and
     // the answers it wrote.
     struct Heard {
@@ -67,8 +67,8 @@ public:
     Heard ToEnd();
 
 private:
-    ChildProcess process_;
-    std::string path_;
+    ChildProcess m_process;
+    std::string m_path;
 };
 
 // The device the test plays: a pseudo-terminal line whose slave brenlo-send opens, raw from

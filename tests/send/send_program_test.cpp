@@ -419,23 +419,23 @@ TEST(SendList, EveryNameWithItsBytesPerProtocolAndHelp)
 
 class ViscaIpCamera {
 public:
-    ViscaIpCamera() : fd_(BoundLoopbackSocket(SOCK_DGRAM, port_)) { EXPECT_GE(fd_, 0); }
-    ~ViscaIpCamera() { close(fd_); }
+    ViscaIpCamera() : m_fd(BoundLoopbackSocket(SOCK_DGRAM, m_port)) { EXPECT_GE(m_fd, 0); }
+    ~ViscaIpCamera() { close(m_fd); }
     ViscaIpCamera(const ViscaIpCamera&) = delete;
     ViscaIpCamera& operator=(const ViscaIpCamera&) = delete;
 
-    std::string Url() const { return "visca-ip://127.0.0.1:" + std::to_string(port_); }
+    std::string Url() const { return "visca-ip://127.0.0.1:" + std::to_string(m_port); }
 
     // The next datagram, header included; empty after 10 s without one (a loaded machine may
     // hold a sanitizer build of the sender for seconds).
     std::vector<std::uint8_t> Receive()
     {
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{m_fd, POLLIN, 0};
         if (poll(&p, 1, 10000) <= 0)
             return {};
         std::uint8_t buf[64];
-        socklen_t size = sizeof peer_;
-        const ssize_t n = recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&peer_), &size);
+        socklen_t size = sizeof m_peer;
+        const ssize_t n = recvfrom(m_fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&m_peer), &size);
         return n > 0 ? std::vector<std::uint8_t>(buf, buf + n) : std::vector<std::uint8_t>{};
     }
 
@@ -443,14 +443,14 @@ public:
     void Reply(const std::string& hex)
     {
         const auto bytes = Hex(hex);
-        EXPECT_EQ(sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&peer_), sizeof peer_),
+        EXPECT_EQ(sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&m_peer), sizeof m_peer),
                   static_cast<ssize_t>(bytes.size()));
     }
 
 private:
-    int port_ = 0;  // before fd_, which the constructor gives it
-    int fd_;
-    sockaddr_in peer_{};
+    int m_port = 0;  // before m_fd, which the constructor gives it
+    int m_fd;
+    sockaddr_in m_peer{};
 };
 
 TEST(SendViscaIp, AnswersArriveAsReplyDatagrams)
