@@ -1,7 +1,6 @@
 #include "monitor_options.h"
 
 #include "command_line.h"
-#include "listen_line.h"
 
 #include <algorithm>
 #include <charconv>
@@ -75,7 +74,6 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
     o.device = line.Value("device");
     o.virtualLine = line.IsSet("virtual");
     o.stay = line.IsSet("stay");
-    o.listen = line.Value("listen");
     if (line.IsSet("bind"))
         o.bind = line.Value("bind");
     o.json = line.IsSet("json");
@@ -112,11 +110,11 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         return std::nullopt;
     }
     if (line.IsSet("listen")) {
-        const auto spec = ParseListenSpec(o.listen, error);
-        if (!spec)
+        o.listen = ParseListenOption(line.Value("listen"), error);
+        if (!o.listen)
             return std::nullopt;
         // The far end of a VISCA-over-IP line is a camera: it answers whether asked to or not.
-        if (spec->kind == ListenKind::ViscaIp)
+        if (o.listen->kind == LineKind::ViscaIp)
             o.answer = true;
     }
     if (!o.answer && (line.IsSet("answer-delay") || line.IsSet("answer-error"))) {

@@ -7,18 +7,6 @@
 
 namespace {
 
-struct Scheme {
-    const char* name;
-    LineKind kind;
-};
-
-constexpr Scheme kSchemes[] = {
-    {"tcp", LineKind::Tcp},
-    {"rfc2217", LineKind::Rfc2217},
-    {"udp", LineKind::Udp},
-    {"visca-ip", LineKind::ViscaIp},
-};
-
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -67,7 +55,7 @@ std::optional<LineAddress> Bad(const std::string& value, SerialProblem& problem,
 
 const char* LineSchemeName(LineKind kind) noexcept
 {
-    for (const Scheme& s : kSchemes)
+    for (const LineScheme& s : kLineSchemes)
         if (s.kind == kind)
             return s.name;
     return "";
@@ -86,9 +74,9 @@ std::optional<LineAddress> ParseLineAddress(const std::string& value, SerialProb
     }
 
     const std::string_view scheme = v.substr(0, schemeEnd);
-    const auto known = std::find_if(std::begin(kSchemes), std::end(kSchemes),
-                                    [&](const Scheme& s) { return EqualNoCase(scheme, s.name); });
-    if (known == std::end(kSchemes))
+    const auto known = std::find_if(std::begin(kLineSchemes), std::end(kLineSchemes),
+                                    [&](const LineScheme& s) { return EqualNoCase(scheme, s.name); });
+    if (known == std::end(kLineSchemes))
         return Bad(value, problem, "unknown scheme \"" + std::string(scheme) + "\"; use tcp, rfc2217, udp or visca-ip");
     LineAddress a{known->kind, value, {}, 0};
 
