@@ -2,6 +2,7 @@
 
 #include "listen_rfc2217.h"
 #include "listen_visca_ip.h"
+#include "whole_number.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -9,7 +10,6 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
-#include <charconv>
 #include <cstdio>
 #include <memory>
 
@@ -194,15 +194,13 @@ std::optional<ListenOption> ParseListenOption(const std::string& text, std::stri
             listen.kind = s.kind;
             known = true;
         }
-    unsigned port = 0;
-    const char* first = colon == std::string::npos ? nullptr : text.data() + colon + 1;
-    const char* last = text.data() + text.size();
-    if (!known || !first || first == last || std::from_chars(first, last, port).ptr != last || port > 65535) {
+    const auto port = colon == std::string::npos ? std::nullopt : WholeNumber(std::string_view(text).substr(colon + 1), 0, 65535);
+    if (!known || !port) {
         error = "--listen takes tcp:PORT, rfc2217:PORT, udp:PORT or visca-ip:PORT (PORT 0 to 65535; 0: any free port), not '"
             + text + "'";
         return std::nullopt;
     }
-    listen.port = static_cast<std::uint16_t>(port);
+    listen.port = static_cast<std::uint16_t>(*port);
     return listen;
 }
 

@@ -3,10 +3,10 @@
 #include "control_ids.h"
 #include "infrared_frames.h"
 #include "preset_command.h"
+#include "whole_number.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 namespace send {
 
@@ -124,17 +124,6 @@ Step LearnStep(int n)
     return {std::string(kLearnName) + " " + std::to_string(n), {FindInfraredCommand(kLearnIds[n - 1])->text}};
 }
 
-// A whole decimal number: digits only, no sign, no blanks.
-std::optional<int> WholeNumber(const std::string& text)
-{
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || text[0] == '+' || ec != std::errc{} || ptr != end)
-        return std::nullopt;
-    return value;
-}
-
 // The frame of `text` when every character is read as a byte pair or a blank.
 std::optional<HexCommandText> WholeHexText(const std::string& text)
 {
@@ -166,8 +155,8 @@ std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args,
             const std::string* v = value(what);
             if (!v)
                 return std::nullopt;
-            const auto n = WholeNumber(*v);
-            if (!n || *n < low || *n > high) {
+            const auto n = WholeNumber(*v, low, high);
+            if (!n) {
                 error = word + " needs " + what + ", not '" + *v + "'";
                 return std::nullopt;
             }

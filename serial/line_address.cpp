@@ -1,8 +1,9 @@
 #include "line_address.h"
 
+#include "whole_number.h"
+
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <string_view>
 
 namespace {
@@ -120,10 +121,9 @@ std::optional<LineAddress> ParseLineAddress(const std::string& value, SerialProb
         a.port = kViscaIpDefaultPort;
         return a;
     }
-    unsigned port = 0;
-    const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-    if (portText.empty() || ec != std::errc() || end != portText.data() + portText.size() || port < 1 || port > 65535)
+    const auto port = WholeNumber(portText, 1, 65535);
+    if (!port)
         return Bad(value, problem, "the port must be a number from 1 to 65535");
-    a.port = static_cast<std::uint16_t>(port);
+    a.port = static_cast<std::uint16_t>(*port);
     return a;
 }
