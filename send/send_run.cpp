@@ -107,18 +107,13 @@ public:
     {
     }
 
-    // A question the step sends. The decoder hears it as well (nothing comes of that), so
-    // that it reads the answers by the request or inquiry they follow, as on a line that
-    // carries both; not while a part of an earlier answer waits for its rest.
+    // A question the step sends. The decoder hears it as well, so that it reads the answers
+    // by the request or inquiry they follow, as on a line that carries both; not while a part
+    // of an earlier answer waits for its rest.
     void Ask(const LineFrame& question)
     {
         m_questions.push_back(question);
-        if (!m_decoder.HasPending()) {
-            m_hearingQuestion = true;
-            m_decoder.Feed(question.bytes(), SinceStart(Clock::now()));
-            m_decoder.Flush();
-            m_hearingQuestion = false;
-        }
+        m_decoder.Hear(question.bytes(), SinceStart(Clock::now()));
     }
     bool Answered() const { return m_questions.empty(); }
     bool Failed() const { return m_failed; }
@@ -174,8 +169,6 @@ private:
 
     void OnRecord(const LineFrame& frame)
     {
-        if (m_hearingQuestion)
-            return;
         const Reply reply = m_questions.empty() ? monitor::ReadReply(frame)
                                                : monitor::ReadReply(frame, m_questions.front().bytes());
         if (!m_questions.empty() && IsFinal(reply.kind)) {
@@ -193,7 +186,6 @@ private:
     std::deque<LineFrame> m_questions;
     std::vector<Heard>* m_heard = nullptr;
     bool m_failed = false;
-    bool m_hearingQuestion = false;
     std::optional<std::int64_t> m_finalNs;
 };
 
