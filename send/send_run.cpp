@@ -46,6 +46,12 @@ struct StepReport {
     std::string problem;                  // the line was lost: why
 };
 
+// Every time a run reports counts from its start, in nanoseconds.
+std::int64_t NsSince(Clock::time_point start, Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t - start).count();
+}
+
 bool IsFinal(ReplyKind kind)
 {
     return kind != ReplyKind::NotAReply && kind != ReplyKind::ViscaAck;
@@ -162,10 +168,7 @@ public:
     }
 
 private:
-    std::int64_t SinceStart(Clock::time_point t) const
-    {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(t - m_start).count();
-    }
+    std::int64_t SinceStart(Clock::time_point t) const { return NsSince(m_start, t); }
 
     void OnRecord(const LineFrame& frame)
     {
@@ -286,8 +289,7 @@ StepReport RunStep(const Step& step, CMSComm& comm, Listener& listener, const Ru
 {
     StepReport r;
     const auto begin = Clock::now();
-    auto sinceStart = [&](Clock::time_point t) { return std::chrono::duration_cast<std::chrono::nanoseconds>(t - start).count(); };
-    r.startNs = sinceStart(begin);
+    r.startNs = NsSince(start, begin);
     listener.NextStep();
     listener.Drain(r.earlier);
     if (step.waitMs >= 0) {
@@ -314,7 +316,7 @@ StepReport RunStep(const Step& step, CMSComm& comm, Listener& listener, const Ru
         listener.Flush(r.answers);  // a cut-off answer is shown as it stands
     r.outcome = listener.Failed() ? Outcome::DeviceError : listener.Answered() ? Outcome::CarriedOut : Outcome::NoAnswer;
     if (const auto finalNs = listener.FinalAnswerNs(); finalNs && r.outcome != Outcome::NoAnswer)
-        r.roundTripNs = *finalNs - sinceStart(sent);
+        r.roundTripNs = *finalNs - NsSince(start, sent);
     return r;
 }
 
@@ -329,7 +331,7 @@ int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& op
         try {
             r = RunStep(step, comm, listener, options, start);
         } catch (const SerialError& e) {
-            r.startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+            r.startNs = NsSince(start, Clock::now());
             r.outcome = e.Problem().fault == SerialFault::NotViscaMessages ? Outcome::NotSent : Outcome::LineLost;
             r.problem = e.what();
         }
