@@ -56,11 +56,25 @@ inline double Percentile(std::vector<double> v, double p)
     return v[std::min(i, v.size() - 1)];
 }
 
-// A plain system call against SendHexCommand doing the same work, per call in microseconds;
-// `plain` names the plain call's counters ("raw": raw_median_us ...).
-inline void ReportRatio(benchmark::State& state, const std::string& plain, const std::vector<double>& plainUs,
-                        const std::vector<double>& sendUs)
+// A plain system call against SendHexCommand doing the same work. The two take turns, one
+// sample of each per iteration, so that both see the same machine state; each returns once
+// its bytes are readable at the far end, false when they did not arrive. The counters are
+// per call, in microseconds; `plain` names the plain call's ("raw": raw_median_us ...).
+template <class Plain, class Send>
+void TimeInTurns(benchmark::State& state, const std::string& plain, Plain plainCall, Send sendCall)
 {
+    std::vector<double> plainUs, sendUs;
+    for (auto _ : state) {
+        auto start = BenchClock::now();
+        if (!plainCall())
+            state.SkipWithError("the plain call lost its bytes");
+        plainUs.push_back(Us(BenchClock::now() - start));
+
+        start = BenchClock::now();
+        if (!sendCall())
+            state.SkipWithError("SendHexCommand lost its bytes");
+        sendUs.push_back(Us(BenchClock::now() - start));
+    }
     state.counters[plain + "_median_us"] = Percentile(plainUs, 0.5);
     state.counters[plain + "_p99_us"] = Percentile(plainUs, 0.99);
     state.counters["send_median_us"] = Percentile(sendUs, 0.5);

@@ -62,7 +62,7 @@ struct Camera {
 
 // Raw TCP through ser2net: SendHexCommand until the nine bytes are readable at the
 // pseudo-terminal's master, against write() on a plain socket to a second raw port of the
-// same ser2net, leading to a second pseudo-terminal. The two take turns.
+// same ser2net, leading to a second pseudo-terminal.
 void BM_Ser2netSendVsSocketWrite(benchmark::State& state)
 {
     PtyLine lineA, lineB;
@@ -90,22 +90,17 @@ void BM_Ser2netSendVsSocketWrite(benchmark::State& state)
     lineA.Read(9);
     lineB.Read(9);
 
-    std::vector<double> plainUs, sendUs;
-    for (auto _ : state) {
-        auto start = BenchClock::now();
-        if (::write(plain, kViscaUpBytes, sizeof kViscaUpBytes) != sizeof kViscaUpBytes
-            || lineB.Read(sizeof kViscaUpBytes).size() != sizeof kViscaUpBytes)
-            state.SkipWithError("plain write lost bytes");
-        plainUs.push_back(Us(BenchClock::now() - start));
-
-        start = BenchClock::now();
-        SendHexCommand(link.comm, kViscaUp);
-        if (lineA.Read(sizeof kViscaUpBytes).size() != sizeof kViscaUpBytes)
-            state.SkipWithError("SendHexCommand lost bytes");
-        sendUs.push_back(Us(BenchClock::now() - start));
-    }
+    TimeInTurns(
+        state, "plain",
+        [&] {
+            return ::write(plain, kViscaUpBytes, sizeof kViscaUpBytes) == sizeof kViscaUpBytes
+                && lineB.Read(sizeof kViscaUpBytes).size() == sizeof kViscaUpBytes;
+        },
+        [&] {
+            SendHexCommand(link.comm, kViscaUp);
+            return lineA.Read(sizeof kViscaUpBytes).size() == sizeof kViscaUpBytes;
+        });
     ::close(plain);
-    ReportRatio(state, "plain", plainUs, sendUs);
 }
 BENCHMARK(BM_Ser2netSendVsSocketWrite)->Iterations(5000)->Repetitions(3);
 
@@ -126,22 +121,18 @@ void BM_ViscaIpSendVsSendto(benchmark::State& state)
     const std::uint8_t datagram[] = {0x01, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x00,
                                      0x81, 0x01, 0x06, 0x01, 0x18, 0x17, 0x03, 0x01, 0xFF};
 
-    std::vector<double> plainUs, sendUs;
-    for (auto _ : state) {
-        auto start = BenchClock::now();
-        if (::sendto(plain, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) != sizeof datagram
-            || camera.Receive() != sizeof datagram)
-            state.SkipWithError("plain sendto lost the datagram");
-        plainUs.push_back(Us(BenchClock::now() - start));
-
-        start = BenchClock::now();
-        SendHexCommand(link.comm, kViscaUp);
-        if (camera.Receive() != sizeof datagram)
-            state.SkipWithError("SendHexCommand lost the datagram");
-        sendUs.push_back(Us(BenchClock::now() - start));
-    }
+    TimeInTurns(
+        state, "plain",
+        [&] {
+            return ::sendto(plain, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to)
+                    == sizeof datagram
+                && camera.Receive() == sizeof datagram;
+        },
+        [&] {
+            SendHexCommand(link.comm, kViscaUp);
+            return camera.Receive() == sizeof datagram;
+        });
     ::close(plain);
-    ReportRatio(state, "plain", plainUs, sendUs);
 }
 BENCHMARK(BM_ViscaIpSendVsSendto)->Iterations(20000)->Repetitions(3);
 

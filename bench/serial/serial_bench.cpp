@@ -27,8 +27,7 @@ struct Link {
     CMSComm& comm = line.comm;
 };
 
-// The two writers take turns, one sample each per iteration, so that both see the same
-// machine state; each has a pseudo-terminal of its own.
+// Each writer has a pseudo-terminal of its own.
 void BM_SendHexCommandVsRawWrite(benchmark::State& state)
 {
     Link link;
@@ -43,22 +42,17 @@ void BM_SendHexCommandVsRawWrite(benchmark::State& state)
     ::cfmakeraw(&t);
     ::tcsetattr(fd, TCSANOW, &t);
 
-    std::vector<double> rawUs, sendUs;
-    for (auto _ : state) {
-        auto start = BenchClock::now();
-        if (::write(fd, kViscaUpBytes, sizeof kViscaUpBytes) != sizeof kViscaUpBytes
-            || rawPty.Read(sizeof kViscaUpBytes).size() != sizeof kViscaUpBytes)
-            state.SkipWithError("raw write lost bytes");
-        rawUs.push_back(Us(BenchClock::now() - start));
-
-        start = BenchClock::now();
-        SendHexCommand(link.comm, kViscaUp);
-        if (link.pty.Read(sizeof kViscaUpBytes).size() != sizeof kViscaUpBytes)
-            state.SkipWithError("SendHexCommand lost bytes");
-        sendUs.push_back(Us(BenchClock::now() - start));
-    }
+    TimeInTurns(
+        state, "raw",
+        [&] {
+            return ::write(fd, kViscaUpBytes, sizeof kViscaUpBytes) == sizeof kViscaUpBytes
+                && rawPty.Read(sizeof kViscaUpBytes).size() == sizeof kViscaUpBytes;
+        },
+        [&] {
+            SendHexCommand(link.comm, kViscaUp);
+            return link.pty.Read(sizeof kViscaUpBytes).size() == sizeof kViscaUpBytes;
+        });
     ::close(fd);
-    ReportRatio(state, "raw", rawUs, sendUs);
 }
 BENCHMARK(BM_SendHexCommandVsRawWrite)->Iterations(20000)->Repetitions(3);
 
