@@ -78,8 +78,6 @@ constexpr ProtocolSelection kVisca{true, false, false};
 constexpr ProtocolSelection kPelcoD{false, true, false};
 constexpr ProtocolSelection kPelcoP{false, false, true};
 
-bool HasProtocol(const ProtocolSelection& sel) { return sel.visca || sel.pelcoD || sel.pelcoP; }
-
 // An operation whose text depends on the protocol sends nothing when none is selected.
 bool NeedsProtocol(Source source)
 {
@@ -165,7 +163,7 @@ std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args,
 
         if (const auto* op = std::find_if(std::begin(kNamed), std::end(kNamed), [&](const NamedOperation& o) { return word == o.name; });
             op != std::end(kNamed)) {
-            if (NeedsProtocol(op->source) && !HasProtocol(protocol)) {
+            if (NeedsProtocol(op->source) && !protocol.IsSet()) {
                 error = word + " needs a protocol: give --protocol VISCA, PELCO-D or PELCO-P, or set ytxy in the settings file";
                 return std::nullopt;
             }
