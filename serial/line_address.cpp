@@ -1,5 +1,6 @@
 #include "line_address.h"
 
+#include "equal_no_case.h"
 #include "whole_number.h"
 
 #include <algorithm>
@@ -7,13 +8,6 @@
 #include <string_view>
 
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool IsNameChar(char c)
 {
