@@ -1,6 +1,6 @@
 #pragma once
 // One kind of line behind CMSComm. Each kind (a serial device, raw TCP, RFC 2217, UDP, VISCA
-// over IP) is one small class with this contract; MakeCommLine (line_address.h) picks it from
+// over IP) is one small class with this contract; MakeCommLine (below) picks it from
 // the [ports] value, and nothing above CMSComm learns which kind it has.
 //
 // Every operation returns within a bound and runs no event loop: Open within kOpenTimeoutMs,
