@@ -91,8 +91,10 @@ int RunStream(const ListenSpec& spec, const QHostAddress& bind, MonitorSession& 
     std::string senderName;
     Rfc2217FarEnd deviceServer;
     while (!stop.load() && session.OutputOk()) {
+        bool gotBytes = false;
         if (sender) {
             if (sender->bytesAvailable() > 0 || sender->waitForReadyRead(WaitMs(session))) {
+                gotBytes = true;
                 const QByteArray bytes = sender->readAll();
                 if (spec.kind == ListenKind::Rfc2217) {
                     const Rfc2217FarEnd::Result r = deviceServer.Feed(Span(bytes));
@@ -140,7 +142,8 @@ int RunStream(const ListenSpec& spec, const QHostAddress& bind, MonitorSession& 
                 std::fprintf(stderr, "brenlo-monitor: %s connected\n", senderName.c_str());
             }
         }
-        session.OnQuiet();
+        if (!gotBytes)
+            session.OnQuiet();
     }
     session.Finish();
     return 0;
