@@ -30,13 +30,13 @@ std::string ArgumentWith(const std::vector<std::string>& args, const std::string
 
 } // namespace
 
-CommandLine::CommandLine(std::initializer_list<OptionSpec> options) : m_specs(options)
+CommandLine::CommandLine(std::initializer_list<Option> options) : m_options(options)
 {
-    for (const OptionSpec& spec : m_specs) {
-        if (spec.needs)
-            m_parser.addOption(QCommandLineOption(spec.names, QString(), QString::fromUtf8(spec.needs)));
+    for (const Option& option : m_options) {
+        if (option.needs)
+            m_parser.addOption(QCommandLineOption(option.names, QString(), QString::fromUtf8(option.needs)));
         else
-            m_parser.addOption(QCommandLineOption(spec.names));
+            m_parser.addOption(QCommandLineOption(option.names));
     }
 }
 
@@ -58,12 +58,12 @@ std::string CommandLine::Reason(const std::vector<std::string>& args) const
         return "unknown argument '" + ArgumentWith(args, unknown.front().toStdString()) + "'";
     // The parser takes whatever follows an option as its value, so a value is missing only
     // when the option is the last argument.
-    for (const OptionSpec& spec : m_specs) {
-        for (const QString& name : spec.names) {
+    for (const Option& option : m_options) {
+        for (const QString& name : option.names) {
             const std::string typed = Typed(name);
-            if (spec.needs && !args.empty() && args.back() == typed)
-                return typed + " needs " + spec.needs;
-            if (!spec.needs && std::any_of(args.begin(), args.end(), [&](const std::string& a) { return a.rfind(typed + "=", 0) == 0; }))
+            if (option.needs && !args.empty() && args.back() == typed)
+                return typed + " needs " + option.needs;
+            if (!option.needs && std::any_of(args.begin(), args.end(), [&](const std::string& a) { return a.rfind(typed + "=", 0) == 0; }))
                 return typed + " takes no value";
         }
     }

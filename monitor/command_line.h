@@ -10,14 +10,14 @@
 
 namespace cli {
 
-struct OptionSpec {
+struct Option {
     QStringList names;          // {"device"}, or {"h", "help"}: a one-letter name is "-h"
     const char* needs = nullptr; // what its value is, for "--device needs a path"; nullptr: a flag
 };
 
 class CommandLine {
 public:
-    explicit CommandLine(std::initializer_list<OptionSpec> options);
+    explicit CommandLine(std::initializer_list<Option> options);
 
     // Parses `args` (without the program name). Arguments that are no option are positional;
     // "--" ends the options. False with `error` set to a one-line reason for an unknown
@@ -33,7 +33,7 @@ private:
     std::string Reason(const std::vector<std::string>& args) const;
 
     QCommandLineParser m_parser;
-    std::vector<OptionSpec> m_specs;
+    std::vector<Option> m_options;
 };
 
 } // namespace cli

@@ -75,6 +75,16 @@ void FrameDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t timeNs
 
 void FrameDecoder::Flush() { Scan(true); }
 
+void FrameDecoder::Hear(std::span<const std::uint8_t> frame, std::int64_t timeNs)
+{
+    if (HasPending())
+        return;
+    m_hearing = true;
+    Feed(frame, timeNs);
+    Flush();
+    m_hearing = false;
+}
+
 // What a frame starting at `pos` is, given the bytes so far; `final`: no more bytes will come.
 // The readings of the bytes are weighed in an order that does not depend on how many bytes
 // have come: the shortest checked frame whose check holds; else, while a checked frame is
@@ -417,7 +427,8 @@ void FrameDecoder::EmitFrame(std::size_t pos, const Probe& probe)
         break;
     }
     Remember(f, sound);
-    m_sink(f);
+    if (!m_hearing)
+        m_sink(f);
 }
 
 // Notes what `frame` leaves expected on the line, and reads it by what was expected before it:
@@ -477,7 +488,8 @@ void FrameDecoder::EmitUnknown()
     if (m_unknown.size == 0)
         return;
     m_unknown.protocol = LineProtocol::Unknown;
-    m_sink(m_unknown);
+    if (!m_hearing)
+        m_sink(m_unknown);
     m_unknown.size = 0;
     m_unknown.unfinished = LineProtocol::Unknown;
 }

@@ -44,6 +44,12 @@ public:
     // True while bytes are kept that Flush would emit.
     bool HasPending() const noexcept { return !m_buffer.empty() || m_unknown.size != 0; }
 
+    // A whole frame from the other direction, which the caller wrote itself (a question it
+    // asked, an answer it gave): taken in as Feed and Flush take it, so that the decoder
+    // reads what follows by it, but none of its records is emitted. Ignored while bytes are
+    // kept, which it would be mixed into.
+    void Hear(std::span<const std::uint8_t> frame, std::int64_t timeNs);
+
 private:
     enum class Status : std::uint8_t { NoMatch, NeedMore, Valid, Corrupt };
     struct Probe {
@@ -79,6 +85,7 @@ private:
     void EmitUnknown();
 
     Sink m_sink;
+    bool m_hearing = false;               // inside Hear: emit nothing
     std::vector<std::uint8_t> m_buffer;   // bytes not yet decided, from stream offset m_base
     std::uint64_t m_base = 0;
     std::deque<Chunk> m_chunks;           // arrival times of the bytes in m_buffer

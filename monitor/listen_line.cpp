@@ -2,6 +2,7 @@
 
 #include "listen_rfc2217.h"
 #include "listen_visca_ip.h"
+#include "whole_number.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -9,7 +10,6 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
-#include <charconv>
 #include <cstdio>
 #include <memory>
 
@@ -17,33 +17,14 @@ namespace monitor {
 
 namespace {
 
-struct KindName {
-    const char* name;
-    ListenKind kind;
-};
-constexpr KindName kKinds[] = {
-    {"tcp", ListenKind::Tcp},
-    {"rfc2217", ListenKind::Rfc2217},
-    {"udp", ListenKind::Udp},
-    {"visca-ip", ListenKind::ViscaIp},
-};
-
 // Waits are short, so that a signal (which only sets `stop`) ends the monitor promptly.
 constexpr int kPollMs = 50;
 
-const char* KindNameOf(ListenKind kind)
-{
-    for (const KindName& k : kKinds)
-        if (k.kind == kind)
-            return k.name;
-    return "";
-}
-
-std::string Url(ListenKind kind, const QHostAddress& address, quint16 port)
+std::string Url(LineKind kind, const QHostAddress& address, quint16 port)
 {
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? "[" + address.toString() + "]"
                                                                               : address.toString();
-    return std::string(KindNameOf(kind)) + "://" + host.toStdString() + ":" + std::to_string(port);
+    return std::string(LineSchemeName(kind)) + "://" + host.toStdString() + ":" + std::to_string(port);
 }
 
 std::string Peer(const QHostAddress& address, quint16 port)
@@ -53,7 +34,7 @@ std::string Peer(const QHostAddress& address, quint16 port)
 
 // The first line names the URL to map a port to; a port that cannot be had is said on
 // standard error. False then.
-bool Announce(bool listening, ListenKind kind, const QHostAddress& bind, quint16 asked, quint16 port,
+bool Announce(bool listening, LineKind kind, const QHostAddress& bind, quint16 asked, quint16 port,
               const QString& error, MonitorSession& session)
 {
     if (!listening) {
@@ -80,11 +61,11 @@ std::span<const std::uint8_t> Span(const QByteArray& bytes)
 
 // TCP and RFC 2217: one connection at a time. A second sender is closed at once, which its
 // next send reports, rather than left connected to nobody.
-int RunStream(const ListenSpec& spec, const QHostAddress& bind, MonitorSession& session, const std::atomic<bool>& stop)
+int RunStream(const ListenOption& listen, const QHostAddress& bind, MonitorSession& session, const std::atomic<bool>& stop)
 {
     QTcpServer server;
-    const bool listening = server.listen(bind, spec.port);
-    if (!Announce(listening, spec.kind, bind, spec.port, server.serverPort(), server.errorString(), session))
+    const bool listening = server.listen(bind, listen.port);
+    if (!Announce(listening, listen.kind, bind, listen.port, server.serverPort(), server.errorString(), session))
         return 1;
 
     std::unique_ptr<QTcpSocket> sender;
@@ -96,7 +77,7 @@ int RunStream(const ListenSpec& spec, const QHostAddress& bind, MonitorSession& 
             if (sender->bytesAvailable() > 0 || sender->waitForReadyRead(WaitMs(session))) {
                 gotBytes = true;
                 const QByteArray bytes = sender->readAll();
-                if (spec.kind == ListenKind::Rfc2217) {
+                if (listen.kind == LineKind::Rfc2217) {
                     const Rfc2217FarEnd::Result r = deviceServer.Feed(Span(bytes));
                     if (!r.answers.empty()) {
                         sender->write(reinterpret_cast<const char*>(r.answers.data()), static_cast<qint64>(r.answers.size()));
@@ -112,7 +93,7 @@ int RunStream(const ListenSpec& spec, const QHostAddress& bind, MonitorSession& 
             // --answer: what the model answers goes back to the sender (FF doubled on Telnet).
             for (const DueAnswer& answer : session.TakeDueAnswers()) {
                 telnet::Bytes wire;
-                if (spec.kind == ListenKind::Rfc2217)
+                if (listen.kind == LineKind::Rfc2217)
                     telnet::AppendData(answer.bytes, wire);
                 else
                     wire = answer.bytes;
@@ -151,11 +132,11 @@ int RunStream(const ListenSpec& spec, const QHostAddress& bind, MonitorSession& 
 
 // UDP and VISCA over IP: every datagram is whole, so its records are printed at once. The
 // sender is whoever sent the last datagram; a new one starts afresh.
-int RunDatagram(const ListenSpec& spec, const QHostAddress& bind, MonitorSession& session, const std::atomic<bool>& stop)
+int RunDatagram(const ListenOption& listen, const QHostAddress& bind, MonitorSession& session, const std::atomic<bool>& stop)
 {
     QUdpSocket socket;
-    const bool listening = socket.bind(bind, spec.port);
-    if (!Announce(listening, spec.kind, bind, spec.port, socket.localPort(), socket.errorString(), session))
+    const bool listening = socket.bind(bind, listen.port);
+    if (!Announce(listening, listen.kind, bind, listen.port, socket.localPort(), socket.errorString(), session))
         return 1;
 
     std::string senderName;
@@ -175,7 +156,7 @@ int RunDatagram(const ListenSpec& spec, const QHostAddress& bind, MonitorSession
                     std::fprintf(stderr, "brenlo-monitor: datagrams from %s\n", senderName.c_str());
                 }
                 const QByteArray bytes = d.data();
-                if (spec.kind == ListenKind::Udp) {
+                if (listen.kind == LineKind::Udp) {
                     session.OnBytes(Span(bytes));
                     session.Finish();
                     continue;
@@ -194,7 +175,7 @@ int RunDatagram(const ListenSpec& spec, const QHostAddress& bind, MonitorSession
         // in a reply datagram with the sequence number of the message it answers on visca-ip.
         for (const DueAnswer& answer : session.TakeDueAnswers()) {
             const std::vector<std::uint8_t> datagram
-                = spec.kind == ListenKind::ViscaIp ? ViscaIpFarEnd::Reply(answer.bytes, answer.tag) : answer.bytes;
+                = listen.kind == LineKind::ViscaIp ? ViscaIpFarEnd::Reply(answer.bytes, answer.tag) : answer.bytes;
             socket.writeDatagram(reinterpret_cast<const char*>(datagram.data()), static_cast<qint64>(datagram.size()),
                                  senderAddress, senderPort);
         }
@@ -205,27 +186,25 @@ int RunDatagram(const ListenSpec& spec, const QHostAddress& bind, MonitorSession
 
 } // namespace
 
-std::optional<ListenSpec> ParseListenSpec(const std::string& text, std::string& error)
+std::optional<ListenOption> ParseListenOption(const std::string& text, std::string& error)
 {
     const auto colon = text.rfind(':');
     const std::string kind = text.substr(0, colon == std::string::npos ? text.size() : colon);
-    ListenSpec spec;
+    ListenOption listen;
     bool known = false;
-    for (const KindName& k : kKinds)
-        if (kind == k.name) {
-            spec.kind = k.kind;
+    for (const LineScheme& s : kLineSchemes)
+        if (kind == s.name) {
+            listen.kind = s.kind;
             known = true;
         }
-    unsigned port = 0;
-    const char* first = colon == std::string::npos ? nullptr : text.data() + colon + 1;
-    const char* last = text.data() + text.size();
-    if (!known || !first || first == last || std::from_chars(first, last, port).ptr != last || port > 65535) {
+    const auto port = colon == std::string::npos ? std::nullopt : WholeNumber(std::string_view(text).substr(colon + 1), 0, 65535);
+    if (!known || !port) {
         error = "--listen takes tcp:PORT, rfc2217:PORT, udp:PORT or visca-ip:PORT (PORT 0 to 65535; 0: any free port), not '"
             + text + "'";
         return std::nullopt;
     }
-    spec.port = static_cast<std::uint16_t>(port);
-    return spec;
+    listen.port = static_cast<std::uint16_t>(*port);
+    return listen;
 }
 
 bool IsBindAddress(const std::string& address, std::string& error)
@@ -237,12 +216,12 @@ bool IsBindAddress(const std::string& address, std::string& error)
     return false;
 }
 
-int RunListenMonitor(const ListenSpec& spec, const std::string& bindAddress, MonitorSession& session,
+int RunListenMonitor(const ListenOption& listen, const std::string& bindAddress, MonitorSession& session,
                      const std::atomic<bool>& stop)
 {
     const QHostAddress bind(QString::fromStdString(bindAddress));
-    return spec.kind == ListenKind::Tcp || spec.kind == ListenKind::Rfc2217 ? RunStream(spec, bind, session, stop)
-                                                                            : RunDatagram(spec, bind, session, stop);
+    return listen.kind == LineKind::Tcp || listen.kind == LineKind::Rfc2217 ? RunStream(listen, bind, session, stop)
+                                                                            : RunDatagram(listen, bind, session, stop);
 }
 
 } // namespace monitor

@@ -5,6 +5,7 @@
 // datagram's header and sends the answers of the session's camera model (AttachAnswers) in
 // reply datagrams. Without answers attached, only a RESET is answered there.
 
+#include "line_address.h"
 #include "monitor_session.h"
 
 #include <atomic>
@@ -14,22 +15,22 @@
 
 namespace monitor {
 
-enum class ListenKind { Tcp, Rfc2217, Udp, ViscaIp };
-
-struct ListenSpec {
-    ListenKind kind = ListenKind::Tcp;
-    std::uint16_t port = 0; // 0: a free port the system picks
+// What --listen asks for: the kind of line the monitor is the far end of, and its port.
+struct ListenOption {
+    LineKind kind = LineKind::Tcp; // a network kind, never Device
+    std::uint16_t port = 0;        // 0: a free port the system picks
 };
 
-// "tcp:4001", "rfc2217:2217", "udp:1259", "visca-ip:52381"; nothing with `error` set otherwise.
-std::optional<ListenSpec> ParseListenSpec(const std::string& text, std::string& error);
+// "tcp:4001", "rfc2217:2217", "udp:1259", "visca-ip:52381", the scheme in lower case; nothing
+// with `error` set otherwise.
+std::optional<ListenOption> ParseListenOption(const std::string& text, std::string& error);
 // Whether `address` is an IPv4 or IPv6 address to listen on; `error` says why not.
 bool IsBindAddress(const std::string& address, std::string& error);
 
 // Listens on `bindAddress`, prints "listening: URL" (the URL a [ports] entry names, with the
 // port the system picked for 0) and serves senders until `stop` is set or standard output
 // fails. Returns the exit status: 0, or 1 when it cannot listen. Needs a QCoreApplication.
-int RunListenMonitor(const ListenSpec& spec, const std::string& bindAddress, MonitorSession& session,
+int RunListenMonitor(const ListenOption& listen, const std::string& bindAddress, MonitorSession& session,
                      const std::atomic<bool>& stop);
 
 } // namespace monitor

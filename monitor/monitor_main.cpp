@@ -27,7 +27,7 @@ namespace {
 std::int64_t IdleGapNs(const monitor::MonitorOptions& o)
 {
     const std::int64_t floor = 20'000'000;
-    if (o.virtualLine || !o.listen.empty())
+    if (o.virtualLine || o.listen)
         return floor;
     const std::int64_t tenCharacters = 10LL * 10 * 1'000'000'000 / o.baud;
     return tenCharacters > floor ? tenCharacters : floor;
@@ -67,16 +67,14 @@ int main(int argc, char** argv)
     monitor::AnswerMode answers(options->answers);
     if (options->answer)
         session.AttachAnswers(answers);
-    if (!options->listen.empty()) {
+    if (options->listen) {
         QCoreApplication app(argc, argv);
         std::signal(SIGINT, OnInterrupt);
         std::signal(SIGTERM, OnInterrupt);
 #if !defined(_WIN32)
         std::signal(SIGPIPE, SIG_IGN);
 #endif
-        std::string unused;
-        const int status = monitor::RunListenMonitor(*monitor::ParseListenSpec(options->listen, unused), options->bind,
-                                                     session, g_stop);
+        const int status = monitor::RunListenMonitor(*options->listen, options->bind, session, g_stop);
         return Finished(session, status);
     }
 #if defined(_WIN32)

@@ -1,7 +1,7 @@
 #include "monitor_options.h"
 
 #include "command_line.h"
-#include "listen_line.h"
+#include "whole_number.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,16 +17,6 @@ constexpr int kMaxAnswerDelayMs = 10'000;
 // The VISCA error codes --answer-error offers: message length, syntax, command buffer full,
 // command cancelled, no socket, not executable.
 constexpr std::uint8_t kViscaErrors[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x41};
-
-// A whole decimal number in [low, high].
-std::optional<int> Number(const std::string& v, int low, int high)
-{
-    int n = 0;
-    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || n < low || n > high)
-        return std::nullopt;
-    return n;
-}
 
 // Two hex digits naming one of kViscaErrors.
 std::optional<std::uint8_t> ViscaErrorCode(const std::string& v)
@@ -75,14 +65,13 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
     o.device = line.Value("device");
     o.virtualLine = line.IsSet("virtual");
     o.stay = line.IsSet("stay");
-    o.listen = line.Value("listen");
     if (line.IsSet("bind"))
         o.bind = line.Value("bind");
     o.json = line.IsSet("json");
     o.answer = line.IsSet("answer");
     if (line.IsSet("answer-delay")) {
         const std::string v = line.Value("answer-delay");
-        const auto ms = Number(v, 0, kMaxAnswerDelayMs);
+        const auto ms = WholeNumber(v, 0, kMaxAnswerDelayMs);
         if (!ms) {
             error = "--answer-delay needs a time in milliseconds (0 to 10000), not '" + v + "'";
             return std::nullopt;
@@ -100,7 +89,7 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
     const bool baudGiven = line.IsSet("baud");
     if (baudGiven) {
         const std::string v = line.Value("baud");
-        const auto baud = Number(v, kBauds[0], std::end(kBauds)[-1]);
+        const auto baud = WholeNumber(v, kBauds[0], std::end(kBauds)[-1]);
         o.baud = baud.value_or(0);
         if (!IsSupportedBaud(o.baud)) {
             error = "unsupported line speed '" + v + "' (1200 to 115200, a standard rate)";
@@ -112,11 +101,11 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         return std::nullopt;
     }
     if (line.IsSet("listen")) {
-        const auto spec = ParseListenSpec(o.listen, error);
-        if (!spec)
+        o.listen = ParseListenOption(line.Value("listen"), error);
+        if (!o.listen)
             return std::nullopt;
         // The far end of a VISCA-over-IP line is a camera: it answers whether asked to or not.
-        if (spec->kind == ListenKind::ViscaIp)
+        if (o.listen->kind == LineKind::ViscaIp)
             o.answer = true;
     }
     if (!o.answer && (line.IsSet("answer-delay") || line.IsSet("answer-error"))) {

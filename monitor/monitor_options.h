@@ -2,6 +2,7 @@
 // Command line of brenlo-monitor.
 
 #include "answer_mode.h"
+#include "listen_line.h"
 
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@ struct MonitorOptions {
     int baud = 9600;          // --baud N, with --device only
     bool virtualLine = false; // --virtual
     bool stay = false;        // --stay: a virtual line outlives its sender
-    std::string listen;       // --listen KIND:PORT: the far end of a network line
+    std::optional<ListenOption> listen; // --listen KIND:PORT: the far end of a network line
     std::string bind = "127.0.0.1"; // --bind ADDRESS, with --listen only
     bool json = false;        // --json
     bool answer = false;      // --answer: act as the camera and the infrared module

@@ -58,26 +58,18 @@ MonitorSession::MonitorSession(bool json, std::int64_t idleNs, std::FILE* out)
 #endif
       m_start(std::chrono::steady_clock::now()),
       m_decoder([this](const LineFrame& f) {
-          if (m_hearingAnswer)
-              return;
           Print(f, false);
           if (m_answers) {
-              // The answers' decoder hears the question too, unprinted, so that it reads
-              // an answer by the inquiry or request it follows.
-              m_hearingQuestion = true;
-              m_answerDecoder.Feed(f.bytes(), f.timeNs);
-              m_answerDecoder.Flush();
-              m_hearingQuestion = false;
+              // The answers' decoder hears the question too, so that it reads an answer by
+              // the inquiry or request it follows.
+              m_answerDecoder.Hear(f.bytes(), f.timeNs);
               if (!m_message)
                   m_answers->OnRecord(f);
               else if (m_message->readable)
                   m_answers->OnRecord(f, m_message->answerTag);
           }
       }),
-      m_answerDecoder([this](const LineFrame& f) {
-          if (!m_hearingQuestion)
-              Print(f, true);
-      })
+      m_answerDecoder([this](const LineFrame& f) { Print(f, true); })
 {
     std::fflush(out);
 }
@@ -140,16 +132,11 @@ std::vector<DueAnswer> MonitorSession::TakeDueAnswers()
     for (const DueAnswer& a : due) {
         const auto& answer = a.bytes;
         // Each answer is written whole, so it is decided at once. The line's decoder hears it
-        // too, unprinted (unless it is in the middle of a frame from the sender), so that it
-        // knows what has been answered: an address reply, for one, ends its address set.
+        // too (unless it is in the middle of a frame from the sender), so that it knows what
+        // has been answered: an address reply, for one, ends its address set.
         m_answerDecoder.Feed(answer, Now());
         m_answerDecoder.Flush();
-        if (!m_decoder.HasPending()) {
-            m_hearingAnswer = true;
-            m_decoder.Feed(answer, Now());
-            m_decoder.Flush();
-            m_hearingAnswer = false;
-        }
+        m_decoder.Hear(answer, Now());
     }
     WritePending();
     return due;

@@ -85,8 +85,6 @@ private:
     FrameDecoder m_decoder;
     FrameDecoder m_answerDecoder;  // what the monitor writes back, for printing
     AnswerMode* m_answers = nullptr;
-    bool m_hearingQuestion = false; // the answers' decoder is given a question: print nothing
-    bool m_hearingAnswer = false;   // the line's decoder is given an answer: print nothing
     std::int64_t m_lastByteNs = 0;
     std::optional<std::int64_t> m_previousRecordNs;
     std::string m_pending;  // lines decided since the last write

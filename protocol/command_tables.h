@@ -14,6 +14,8 @@ struct ProtocolSelection {
     bool pelcoD = false;
     bool pelcoP = false;
 
+    bool IsSet() const noexcept { return visca || pelcoD || pelcoP; }
+
     friend bool operator==(const ProtocolSelection&, const ProtocolSelection&) = default;
 };
 

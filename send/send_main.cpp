@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     LoadVideoSettings(settings, settingsPath);
     if (!options->protocol.empty()) {
         settings.selection = ProtocolFromText(Upper(options->protocol));
-        if (!(settings.selection.visca || settings.selection.pelcoD || settings.selection.pelcoP))
+        if (!settings.selection.IsSet())
             return BadArguments("--protocol needs VISCA, PELCO-D or PELCO-P, not '" + options->protocol + "'");
     }
     const auto steps = send::ReadSteps(options->steps, settings.selection, error);

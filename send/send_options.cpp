@@ -1,8 +1,7 @@
 #include "send_options.h"
 
 #include "command_line.h"
-
-#include <charconv>
+#include "whole_number.h"
 
 namespace send {
 
@@ -40,12 +39,12 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
     o.steps = line.Positional();
     if (line.IsSet("reply-timeout")) {
         const std::string v = line.Value("reply-timeout");
-        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.replyTimeoutMs);
-        if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || o.replyTimeoutMs < 0
-            || o.replyTimeoutMs > kMaxReplyTimeoutMs) {
+        const auto ms = WholeNumber(v, 0, kMaxReplyTimeoutMs);
+        if (!ms) {
             error = "--reply-timeout needs a time in milliseconds (0 to 600000), not '" + v + "'";
             return std::nullopt;
         }
+        o.replyTimeoutMs = *ms;
     }
     if (line.IsSet("port") && line.IsSet("device")) {
         error = "give either --port COMn or --device PATH, not both";

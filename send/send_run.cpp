@@ -46,6 +46,12 @@ struct StepReport {
     std::string problem;                  // the line was lost: why
 };
 
+// Every time a run reports counts from its start, in nanoseconds.
+std::int64_t NsSince(Clock::time_point start, Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t - start).count();
+}
+
 bool IsFinal(ReplyKind kind)
 {
     return kind != ReplyKind::NotAReply && kind != ReplyKind::ViscaAck;
@@ -107,18 +113,13 @@ public:
     {
     }
 
-    // A question the step sends. The decoder hears it as well (nothing comes of that), so
-    // that it reads the answers by the request or inquiry they follow, as on a line that
-    // carries both; not while a part of an earlier answer waits for its rest.
+    // A question the step sends. The decoder hears it as well, so that it reads the answers
+    // by the request or inquiry they follow, as on a line that carries both; not while a part
+    // of an earlier answer waits for its rest.
     void Ask(const LineFrame& question)
     {
         m_questions.push_back(question);
-        if (!m_decoder.HasPending()) {
-            m_hearingQuestion = true;
-            m_decoder.Feed(question.bytes(), SinceStart(Clock::now()));
-            m_decoder.Flush();
-            m_hearingQuestion = false;
-        }
+        m_decoder.Hear(question.bytes(), SinceStart(Clock::now()));
     }
     bool Answered() const { return m_questions.empty(); }
     bool Failed() const { return m_failed; }
@@ -167,15 +168,10 @@ public:
     }
 
 private:
-    std::int64_t SinceStart(Clock::time_point t) const
-    {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(t - m_start).count();
-    }
+    std::int64_t SinceStart(Clock::time_point t) const { return NsSince(m_start, t); }
 
     void OnRecord(const LineFrame& frame)
     {
-        if (m_hearingQuestion)
-            return;
         const Reply reply = m_questions.empty() ? monitor::ReadReply(frame)
                                                : monitor::ReadReply(frame, m_questions.front().bytes());
         if (!m_questions.empty() && IsFinal(reply.kind)) {
@@ -193,7 +189,6 @@ private:
     std::deque<LineFrame> m_questions;
     std::vector<Heard>* m_heard = nullptr;
     bool m_failed = false;
-    bool m_hearingQuestion = false;
     std::optional<std::int64_t> m_finalNs;
 };
 
@@ -294,8 +289,7 @@ StepReport RunStep(const Step& step, CMSComm& comm, Listener& listener, const Ru
 {
     StepReport r;
     const auto begin = Clock::now();
-    auto sinceStart = [&](Clock::time_point t) { return std::chrono::duration_cast<std::chrono::nanoseconds>(t - start).count(); };
-    r.startNs = sinceStart(begin);
+    r.startNs = NsSince(start, begin);
     listener.NextStep();
     listener.Drain(r.earlier);
     if (step.waitMs >= 0) {
@@ -322,7 +316,7 @@ StepReport RunStep(const Step& step, CMSComm& comm, Listener& listener, const Ru
         listener.Flush(r.answers);  // a cut-off answer is shown as it stands
     r.outcome = listener.Failed() ? Outcome::DeviceError : listener.Answered() ? Outcome::CarriedOut : Outcome::NoAnswer;
     if (const auto finalNs = listener.FinalAnswerNs(); finalNs && r.outcome != Outcome::NoAnswer)
-        r.roundTripNs = *finalNs - sinceStart(sent);
+        r.roundTripNs = *finalNs - NsSince(start, sent);
     return r;
 }
 
@@ -337,7 +331,7 @@ int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& op
         try {
             r = RunStep(step, comm, listener, options, start);
         } catch (const SerialError& e) {
-            r.startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+            r.startNs = NsSince(start, Clock::now());
             r.outcome = e.Problem().fault == SerialFault::NotViscaMessages ? Outcome::NotSent : Outcome::LineLost;
             r.problem = e.what();
         }

@@ -3,10 +3,10 @@
 #include "control_ids.h"
 #include "infrared_frames.h"
 #include "preset_command.h"
+#include "whole_number.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 namespace send {
 
@@ -78,8 +78,6 @@ constexpr ProtocolSelection kVisca{true, false, false};
 constexpr ProtocolSelection kPelcoD{false, true, false};
 constexpr ProtocolSelection kPelcoP{false, false, true};
 
-bool HasProtocol(const ProtocolSelection& sel) { return sel.visca || sel.pelcoD || sel.pelcoP; }
-
 // An operation whose text depends on the protocol sends nothing when none is selected.
 bool NeedsProtocol(Source source)
 {
@@ -124,17 +122,6 @@ Step LearnStep(int n)
     return {std::string(kLearnName) + " " + std::to_string(n), {FindInfraredCommand(kLearnIds[n - 1])->text}};
 }
 
-// A whole decimal number: digits only, no sign, no blanks.
-std::optional<int> WholeNumber(const std::string& text)
-{
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || text[0] == '+' || ec != std::errc{} || ptr != end)
-        return std::nullopt;
-    return value;
-}
-
 // The frame of `text` when every character is read as a byte pair or a blank.
 std::optional<HexCommandText> WholeHexText(const std::string& text)
 {
@@ -166,8 +153,8 @@ std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args,
             const std::string* v = value(what);
             if (!v)
                 return std::nullopt;
-            const auto n = WholeNumber(*v);
-            if (!n || *n < low || *n > high) {
+            const auto n = WholeNumber(*v, low, high);
+            if (!n) {
                 error = word + " needs " + what + ", not '" + *v + "'";
                 return std::nullopt;
             }
@@ -176,7 +163,7 @@ std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args,
 
         if (const auto* op = std::find_if(std::begin(kNamed), std::end(kNamed), [&](const NamedOperation& o) { return word == o.name; });
             op != std::end(kNamed)) {
-            if (NeedsProtocol(op->source) && !HasProtocol(protocol)) {
+            if (NeedsProtocol(op->source) && !protocol.IsSet()) {
                 error = word + " needs a protocol: give --protocol VISCA, PELCO-D or PELCO-P, or set ytxy in the settings file";
                 return std::nullopt;
             }

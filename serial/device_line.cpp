@@ -1,5 +1,7 @@
 #include "device_line.h"
 
+#include "system_text.h"
+
 #include <QDeadlineTimer>
 #include <QSerialPort>
 
@@ -30,11 +32,6 @@ QSerialPort::StopBits ToQtStopBits(int tenths)
     }
 }
 
-std::string ToStd(const QString& text)
-{
-    return text.toLocal8Bit().toStdString();
-}
-
 // A port Qt could not open because of access rights is, on POSIX systems, either ours to
 // fix (no access to the device file) or held by another program (exclusive lock or lock
 // file). Only the first shows up in the device file's permissions.
@@ -63,7 +60,7 @@ SerialProblem DescribeOpenFailure(const QSerialPort& port, const std::string& de
         break;
     default:
         p.fault = SerialFault::CannotOpen;
-        p.detail = ToStd(port.errorString());
+        p.detail = SystemText(port.errorString());
         break;
     }
     return p;
@@ -121,7 +118,7 @@ void DeviceLine::ApplySettings(const LineSettings& settings)
         m_settings = settings;
         return;
     }
-    const std::string why = ToStd(m_port->errorString());
+    const std::string why = SystemText(m_port->errorString());
     SetOnPort(m_settings);
     m_port->clearError();
     throw SerialError({SerialFault::SettingsNotAccepted, m_device, LineSettingsText(settings), 0, why});
@@ -154,10 +151,10 @@ void DeviceLine::Write(const CommandFrame& frame)
         break;
     case QSerialPort::ResourceError:
         why.fault = SerialFault::DeviceRemoved;
-        why.detail = ToStd(m_port->errorString());
+        why.detail = SystemText(m_port->errorString());
         break;
     default:
-        why.detail = ToStd(m_port->errorString());
+        why.detail = SystemText(m_port->errorString());
         break;
     }
     // Drop what was not taken, so that the next frame does not go out behind stale bytes.
@@ -181,7 +178,7 @@ CommandFrame DeviceLine::TakeInput(int waitMs)
     const QByteArray data = m_port->readAll();
     if (data.isEmpty() && m_port->error() != QSerialPort::NoError
         && m_port->error() != QSerialPort::TimeoutError) {
-        const SerialProblem why{SerialFault::DeviceRemoved, m_device, ToStd(m_port->errorString()), 0, {}};
+        const SerialProblem why{SerialFault::DeviceRemoved, m_device, SystemText(m_port->errorString()), 0, {}};
         m_port->clearError();
         throw SerialError(why);
     }

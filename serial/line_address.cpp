@@ -1,30 +1,13 @@
 #include "line_address.h"
 
+#include "equal_no_case.h"
+#include "whole_number.h"
+
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <string_view>
 
 namespace {
-
-struct Scheme {
-    const char* name;
-    LineKind kind;
-};
-
-constexpr Scheme kSchemes[] = {
-    {"tcp", LineKind::Tcp},
-    {"rfc2217", LineKind::Rfc2217},
-    {"udp", LineKind::Udp},
-    {"visca-ip", LineKind::ViscaIp},
-};
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool IsNameChar(char c)
 {
@@ -67,7 +50,7 @@ std::optional<LineAddress> Bad(const std::string& value, SerialProblem& problem,
 
 const char* LineSchemeName(LineKind kind) noexcept
 {
-    for (const Scheme& s : kSchemes)
+    for (const LineScheme& s : kLineSchemes)
         if (s.kind == kind)
             return s.name;
     return "";
@@ -86,9 +69,9 @@ std::optional<LineAddress> ParseLineAddress(const std::string& value, SerialProb
     }
 
     const std::string_view scheme = v.substr(0, schemeEnd);
-    const auto known = std::find_if(std::begin(kSchemes), std::end(kSchemes),
-                                    [&](const Scheme& s) { return EqualNoCase(scheme, s.name); });
-    if (known == std::end(kSchemes))
+    const auto known = std::find_if(std::begin(kLineSchemes), std::end(kLineSchemes),
+                                    [&](const LineScheme& s) { return EqualNoCase(scheme, s.name); });
+    if (known == std::end(kLineSchemes))
         return Bad(value, problem, "unknown scheme \"" + std::string(scheme) + "\"; use tcp, rfc2217, udp or visca-ip");
     LineAddress a{known->kind, value, {}, 0};
 
@@ -132,10 +115,9 @@ std::optional<LineAddress> ParseLineAddress(const std::string& value, SerialProb
         a.port = kViscaIpDefaultPort;
         return a;
     }
-    unsigned port = 0;
-    const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-    if (portText.empty() || ec != std::errc() || end != portText.data() + portText.size() || port < 1 || port > 65535)
+    const auto port = WholeNumber(portText, 1, 65535);
+    if (!port)
         return Bad(value, problem, "the port must be a number from 1 to 65535");
-    a.port = static_cast<std::uint16_t>(port);
+    a.port = static_cast<std::uint16_t>(*port);
     return a;
 }

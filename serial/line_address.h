@@ -16,6 +16,18 @@ enum class LineKind {
     ViscaIp, // visca-ip://HOST[:PORT]: each VISCA message one datagram with its 8-byte header
 };
 
+// The URL scheme of each network kind. A [ports] value may write it in any case.
+struct LineScheme {
+    const char* name;
+    LineKind kind;
+};
+inline constexpr LineScheme kLineSchemes[] = {
+    {"tcp", LineKind::Tcp},
+    {"rfc2217", LineKind::Rfc2217},
+    {"udp", LineKind::Udp},
+    {"visca-ip", LineKind::ViscaIp},
+};
+
 inline constexpr std::uint16_t kViscaIpDefaultPort = 52381;
 
 struct LineAddress {

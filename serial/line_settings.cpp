@@ -2,19 +2,13 @@
 
 #include "serial_error.h"
 #include "trim_blanks.h"
+#include "whole_number.h"
 
-#include <charconv>
 #include <utility>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-bool ParseInt(std::string_view s, int& out)
-{
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
-}
 
 [[noreturn]] void Reject(const std::string& text, const std::string& why)
 {
@@ -44,8 +38,10 @@ LineSettings ParseLineSettings(const std::string& text)
 
     LineSettings s;
     // Up to the fastest rate common serial adapters offer.
-    if (!ParseInt(fields[0], s.baud) || s.baud < 50 || s.baud > 4000000)
+    const auto baud = WholeNumber(fields[0], 50, 4000000);
+    if (!baud)
         Reject(text, "the baud rate must be a whole number such as 2400 or 9600.");
+    s.baud = *baud;
 
     const char p = fields[1].size() == 1 ? fields[1][0] : '\0';
     switch (p) {
@@ -58,8 +54,10 @@ LineSettings ParseLineSettings(const std::string& text)
         Reject(text, "the parity must be one of the letters n (none), e (even), o (odd), m (mark) or s (space).");
     }
 
-    if (!ParseInt(fields[2], s.dataBits) || s.dataBits < 5 || s.dataBits > 8)
+    const auto dataBits = WholeNumber(fields[2], 5, 8);
+    if (!dataBits)
         Reject(text, "the data bits must be 5, 6, 7 or 8.");
+    s.dataBits = *dataBits;
 
     if (fields[3] == "1")
         s.stopTenths = 10;

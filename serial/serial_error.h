@@ -30,7 +30,7 @@ enum class SerialFault {
     PortUnreachable,   // UDP line: the far end answered "port unreachable"
     NotViscaMessages,  // VISCA-over-IP line: the frame is not made of whole VISCA messages
     // Settings given to the line.
-    BadLineSettings,       // detail: the settings text; value2 names why (see EnglishText)
+    BadLineSettings,       // detail: the settings text; why: which field is wrong
     SettingsNotAccepted,   // the open device refused settings; detail: the settings text
     BadPortNumber,         // value: the number asked for
     BadOutBufferCount,     // value: the count asked for

@@ -1,22 +1,14 @@
 #include "tcp_line.h"
 
 #include "host_lookup.h"
+#include "system_text.h"
 
 #include <QTcpSocket>
 
-namespace {
-
-std::string ToStd(const QString& text)
-{
-    return text.toLocal8Bit().toStdString();
-}
-
-} // namespace
-
 TcpLine::TcpLine(LineAddress address, bool keepInput)
     : m_address(std::move(address))
-    , m_keepInput(keepInput)
     , m_socket(std::make_unique<QTcpSocket>())
+    , m_input(keepInput)
 {
     // With an event loop running (the dialog between operations) what arrives is taken in at
     // once, so a chatty far end neither fills a buffer nor waits for us.
@@ -55,7 +47,7 @@ SerialProblem TcpLine::Open(const LineSettings& settings)
             why = {SerialFault::NoAnswer, m_address.value, {}, kOpenTimeoutMs / 1000, {}};
             break;
         default:
-            why = {SerialFault::CannotOpen, m_address.value, ToStd(m_socket->errorString()), 0, {}};
+            why = {SerialFault::CannotOpen, m_address.value, SystemText(m_socket->errorString()), 0, {}};
             break;
         }
         m_socket->abort();
@@ -65,7 +57,7 @@ SerialProblem TcpLine::Open(const LineSettings& settings)
 
     // Frames are small and each should leave at once.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_input.clear();
+    m_input.Clear();
     m_lost = {};
     m_open = true;
     why = Greet(settings, deadline);
@@ -93,12 +85,6 @@ void TcpLine::Received(std::span<const std::uint8_t> bytes)
 void TcpLine::Encode(const CommandFrame& frame, QByteArray& wire)
 {
     wire.append(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size()));
-}
-
-void TcpLine::Keep(std::span<const std::uint8_t> data)
-{
-    if (m_keepInput)
-        m_input.insert(m_input.end(), data.begin(), data.end());
 }
 
 void TcpLine::ReadAvailable()
@@ -174,13 +160,7 @@ CommandFrame TcpLine::TakeInput(int waitMs)
 {
     if (m_lost.IsSet())
         throw SerialError(m_lost);
-    const QDeadlineTimer deadline(m_keepInput ? waitMs : 0);
-    bool connected = Pump(0);
-    while (m_keepInput && m_input.empty() && connected && !deadline.hasExpired())
-        connected = Pump(static_cast<int>(deadline.remainingTime()));
-    if (m_input.empty() && !connected)
-        Lose(SerialFault::ConnectionClosed);
-    CommandFrame taken;
-    taken.swap(m_input);
-    return taken;
+    if (auto taken = m_input.Take(waitMs, [this](int ms) { return Pump(ms); }))
+        return std::move(*taken);
+    Lose(SerialFault::ConnectionClosed);
 }

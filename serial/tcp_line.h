@@ -4,6 +4,7 @@
 // here are accepted and change nothing.
 
 #include "comm_line.h"
+#include "kept_input.h"
 #include "line_address.h"
 
 #include <QDeadlineTimer>
@@ -36,7 +37,7 @@ protected:
     virtual void Encode(const CommandFrame& frame, QByteArray& wire);
 
     // For subclasses: keeps received data for TakeInput when the line keeps its input.
-    void Keep(std::span<const std::uint8_t> data);
+    void Keep(std::span<const std::uint8_t> data) { m_input.Add(data); }
     // Hands `wire` to the system within the send time, or throws SerialError.
     void Send(const QByteArray& wire);
     // Queues bytes of our own (protocol answers) without waiting for them to leave.
@@ -52,9 +53,8 @@ private:
     [[noreturn]] void Lose(SerialFault fault, std::string detail = {});
 
     LineAddress m_address;
-    bool m_keepInput;
     std::unique_ptr<QTcpSocket> m_socket;
     bool m_open = false;
-    CommandFrame m_input;
+    KeptInput m_input;
     SerialProblem m_lost;
 };

@@ -2,14 +2,15 @@
 
 #include "datagram_send.h"
 #include "host_lookup.h"
+#include "system_text.h"
 
 #include <QThread>
 #include <QUdpSocket>
 
 UdpLine::UdpLine(LineAddress address, bool keepInput)
     : m_address(std::move(address))
-    , m_keepInput(keepInput)
     , m_socket(std::make_unique<QUdpSocket>())
+    , m_input(keepInput)
 {
     // With an event loop running, replies are taken in as they come.
     QObject::connect(m_socket.get(), &QUdpSocket::readyRead, m_socket.get(), [this] { ReadAvailable(); });
@@ -34,13 +35,13 @@ SerialProblem UdpLine::Open(const LineSettings&)
     for (const QHostAddress& address : lookup.addresses) {
         m_socket->connectToHost(address, m_address.port);
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
-            why = {SerialFault::CannotOpen, m_address.value, m_socket->errorString().toLocal8Bit().toStdString(), 0, {}};
+            why = {SerialFault::CannotOpen, m_address.value, SystemText(m_socket->errorString()), 0, {}};
             m_socket->abort();
             continue;
         }
         m_open = true;
         m_unreachable = false;
-        m_input.clear();
+        m_input.Clear();
         why = Greet(deadline);
         if (!why.IsSet())
             return why;
@@ -70,12 +71,6 @@ void UdpLine::Received(std::span<const std::uint8_t> datagram)
 std::vector<UdpLine::Datagram> UdpLine::Encode(const CommandFrame& frame)
 {
     return {frame};
-}
-
-void UdpLine::Keep(std::span<const std::uint8_t> data)
-{
-    if (m_keepInput)
-        m_input.insert(m_input.end(), data.begin(), data.end());
 }
 
 // Reads datagram by datagram: on a connected socket read() returns one datagram, 0 when none
@@ -148,13 +143,7 @@ void UdpLine::Write(const CommandFrame& frame)
 
 CommandFrame UdpLine::TakeInput(int waitMs)
 {
-    const QDeadlineTimer deadline(m_keepInput ? waitMs : 0);
-    bool reachable = Pump(0);
-    while (m_keepInput && m_input.empty() && reachable && !deadline.hasExpired())
-        reachable = Pump(static_cast<int>(deadline.remainingTime()));
-    if (m_input.empty() && !reachable)
-        Lose();
-    CommandFrame taken;
-    taken.swap(m_input);
-    return taken;
+    if (auto taken = m_input.Take(waitMs, [this](int ms) { return Pump(ms); }))
+        return std::move(*taken);
+    Lose();
 }

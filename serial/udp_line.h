@@ -4,6 +4,7 @@
 // unreachable" makes the send after it raise.
 
 #include "comm_line.h"
+#include "kept_input.h"
 #include "line_address.h"
 
 #include <QDeadlineTimer>
@@ -38,7 +39,8 @@ protected:
     // to refuse the frame before anything is sent.
     virtual std::vector<Datagram> Encode(const CommandFrame& frame);
 
-    void Keep(std::span<const std::uint8_t> data);
+    // For subclasses: keeps received data for TakeInput when the line keeps its input.
+    void Keep(std::span<const std::uint8_t> data) { m_input.Add(data); }
     // Sends one datagram, or throws SerialError.
     void Send(std::span<const std::uint8_t> datagram);
     // Takes in every datagram that has arrived, first waiting up to waitMs for one when none
@@ -52,9 +54,8 @@ private:
     [[noreturn]] void Lose();
 
     LineAddress m_address;
-    bool m_keepInput;
     std::unique_ptr<QUdpSocket> m_socket;
     bool m_open = false;
     bool m_unreachable = false;
-    CommandFrame m_input;
+    KeptInput m_input;
 };

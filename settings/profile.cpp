@@ -1,5 +1,6 @@
 #include "profile.h"
 
+#include "equal_no_case.h"
 #include "profile_file.h"
 #include "trim_blanks.h"
 
@@ -16,21 +17,6 @@ constexpr std::string_view kNativeEol = "\r\n";
 #else
 constexpr std::string_view kNativeEol = "\n";
 #endif
-
-char FoldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    return true;
-}
 
 std::string CutToBuffer(std::string_view s)
 {

@@ -9,11 +9,6 @@ constexpr const char* kProtocolKey = "ytxy";
 constexpr const char* kPortKey = "portcom";
 constexpr const char* kBaudKey = "baud";
 
-bool IsKnownProtocol(const ProtocolSelection& sel)
-{
-    return sel.visca || sel.pelcoD || sel.pelcoP;
-}
-
 } // namespace
 
 ProtocolSelection ProtocolFromText(const std::string& text)
@@ -36,7 +31,7 @@ int PortNumberFromText(const std::string& text)
 void LoadVideoSettings(VideoSettings& s, const std::string& path)
 {
     s.protocolText = ReadProfileValue(path, kSection, kProtocolKey, "NOSELECT");
-    if (const ProtocolSelection sel = ProtocolFromText(s.protocolText); IsKnownProtocol(sel))
+    if (const ProtocolSelection sel = ProtocolFromText(s.protocolText); sel.IsSet())
         s.selection = sel;
 
     s.portText = ReadProfileValue(path, kSection, kPortKey, "COM3");

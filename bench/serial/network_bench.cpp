@@ -8,20 +8,12 @@
 
 #include "bench_support.h"
 #include "loopback.h"
-#include "mscomm.h"
 #include "pty_line.h"
-#include "send_command.h"
+#include "qt_benchmark_main.h"
 #include "ser2net_process.h"
-#include "test_application.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -30,17 +22,6 @@
 #include <poll.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr const char* kViscaMove = "81 01 06 01 18 17 01 03 FF";
-constexpr const char* kViscaStop = "81 01 06 01 18 17 03 01 FF";
-constexpr std::uint8_t kViscaStopBytes[] = {0x81, 0x01, 0x06, 0x01, 0x18, 0x17, 0x03, 0x01, 0xFF};
-
-double Us(Clock::duration d)
-{
-    return std::chrono::duration<double, std::micro>(d).count();
-}
 
 // A UDP socket on 127.0.0.1: the camera end of a VISCA-over-IP line. It answers a RESET only
 // while `AnswerReset` runs, so that timing loops measure the line alone.
@@ -79,19 +60,9 @@ struct Camera {
     }
 };
 
-void ReportRatio(benchmark::State& state, const std::vector<double>& plainUs, const std::vector<double>& sendUs)
-{
-    state.counters["plain_median_us"] = Percentile(plainUs, 0.5);
-    state.counters["plain_p99_us"] = Percentile(plainUs, 0.99);
-    state.counters["send_median_us"] = Percentile(sendUs, 0.5);
-    state.counters["send_p99_us"] = Percentile(sendUs, 0.99);
-    state.counters["send_worst_us"] = Percentile(sendUs, 1.0);
-    state.counters["median_ratio"] = Percentile(sendUs, 0.5) / Percentile(plainUs, 0.5);
-}
-
 // Raw TCP through ser2net: SendHexCommand until the nine bytes are readable at the
 // pseudo-terminal's master, against write() on a plain socket to a second raw port of the
-// same ser2net, leading to a second pseudo-terminal. The two take turns.
+// same ser2net, leading to a second pseudo-terminal.
 void BM_Ser2netSendVsSocketWrite(benchmark::State& state)
 {
     PtyLine lineA, lineB;
@@ -114,27 +85,22 @@ void BM_Ser2netSendVsSocketWrite(benchmark::State& state)
         return;
     }
     // ser2net opens each serial end on its connection; the first bytes show it is there.
-    SendHexCommand(link.comm, kViscaStop);
-    (void)::write(plain, kViscaStopBytes, sizeof kViscaStopBytes);
+    SendHexCommand(link.comm, kViscaUp);
+    (void)::write(plain, kViscaUpBytes, sizeof kViscaUpBytes);
     lineA.Read(9);
     lineB.Read(9);
 
-    std::vector<double> plainUs, sendUs;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        if (::write(plain, kViscaStopBytes, sizeof kViscaStopBytes) != sizeof kViscaStopBytes
-            || lineB.Read(sizeof kViscaStopBytes).size() != sizeof kViscaStopBytes)
-            state.SkipWithError("plain write lost bytes");
-        plainUs.push_back(Us(Clock::now() - start));
-
-        start = Clock::now();
-        SendHexCommand(link.comm, kViscaStop);
-        if (lineA.Read(sizeof kViscaStopBytes).size() != sizeof kViscaStopBytes)
-            state.SkipWithError("SendHexCommand lost bytes");
-        sendUs.push_back(Us(Clock::now() - start));
-    }
+    TimeInTurns(
+        state, "plain",
+        [&] {
+            return ::write(plain, kViscaUpBytes, sizeof kViscaUpBytes) == sizeof kViscaUpBytes
+                && lineB.Read(sizeof kViscaUpBytes).size() == sizeof kViscaUpBytes;
+        },
+        [&] {
+            SendHexCommand(link.comm, kViscaUp);
+            return lineA.Read(sizeof kViscaUpBytes).size() == sizeof kViscaUpBytes;
+        });
     ::close(plain);
-    ReportRatio(state, plainUs, sendUs);
 }
 BENCHMARK(BM_Ser2netSendVsSocketWrite)->Iterations(5000)->Repetitions(3);
 
@@ -155,32 +121,27 @@ void BM_ViscaIpSendVsSendto(benchmark::State& state)
     const std::uint8_t datagram[] = {0x01, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x00,
                                      0x81, 0x01, 0x06, 0x01, 0x18, 0x17, 0x03, 0x01, 0xFF};
 
-    std::vector<double> plainUs, sendUs;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        if (::sendto(plain, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) != sizeof datagram
-            || camera.Receive() != sizeof datagram)
-            state.SkipWithError("plain sendto lost the datagram");
-        plainUs.push_back(Us(Clock::now() - start));
-
-        start = Clock::now();
-        SendHexCommand(link.comm, kViscaStop);
-        if (camera.Receive() != sizeof datagram)
-            state.SkipWithError("SendHexCommand lost the datagram");
-        sendUs.push_back(Us(Clock::now() - start));
-    }
+    TimeInTurns(
+        state, "plain",
+        [&] {
+            return ::sendto(plain, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to)
+                    == sizeof datagram
+                && camera.Receive() == sizeof datagram;
+        },
+        [&] {
+            SendHexCommand(link.comm, kViscaUp);
+            return camera.Receive() == sizeof datagram;
+        });
     ::close(plain);
-    ReportRatio(state, plainUs, sendUs);
 }
 BENCHMARK(BM_ViscaIpSendVsSendto)->Iterations(20000)->Repetitions(3);
 
-// 50 pairs on one kind of line; the spacing is the time between the two frames becoming
-// readable at the far end (the pseudo-terminal behind ser2net, or the camera's socket).
+// The pair spacing on one kind of line, the far end being the pseudo-terminal behind ser2net
+// or the camera's socket.
 enum LineKindArg { kTcp, kRfc2217, kUdp, kViscaIp };
 
 void BM_PairSpacing(benchmark::State& state)
 {
-    constexpr int kPairs = 50;
     const auto kind = static_cast<LineKindArg>(state.range(0));
     PtyLine pty;
     std::unique_ptr<Ser2net> server;
@@ -211,31 +172,9 @@ void BM_PairSpacing(benchmark::State& state)
             return pty.Read(9).size() == 9;
         return camera.Receive() > 0;
     };
-    SendHexCommand(link.comm, kViscaStop);
+    SendHexCommand(link.comm, kViscaUp);
     arrive();
-
-    std::vector<double> ms;
-    for (auto _ : state) {
-        ms.clear();
-        auto reader = std::async(std::launch::async, [&] {
-            std::vector<double> spacing;
-            for (int i = 0; i < kPairs; ++i) {
-                if (!arrive())
-                    break;
-                const auto first = Clock::now();
-                if (!arrive())
-                    break;
-                spacing.push_back(std::chrono::duration<double, std::milli>(Clock::now() - first).count());
-            }
-            return spacing;
-        });
-        for (int i = 0; i < kPairs; ++i)
-            SendHexCommandPair(link.comm, kViscaMove, kViscaStop);
-        ms = reader.get();
-    }
-    if (ms.size() != kPairs)
-        state.SkipWithError("frames were lost");
-    ReportPairSpacing(state, ms);
+    MeasurePairSpacing(state, link.comm, arrive);
 }
 BENCHMARK(BM_PairSpacing)
     ->ArgName("line")->Arg(kTcp)->Arg(kRfc2217)->Arg(kUdp)->Arg(kViscaIp)
@@ -245,12 +184,5 @@ BENCHMARK(BM_PairSpacing)
 
 int main(int argc, char** argv)
 {
-    // Qt's I/O objects want an application object; its event loop never runs.
-    const auto app = MakeTestApplication(argc, argv, {.widgets = false});
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, {.widgets = false});
 }

@@ -7,30 +7,18 @@
 // first benchmark: one raw write and one SendHexCommand, each until readable).
 
 #include "bench_support.h"
-#include "mscomm.h"
 #include "pty_line.h"
-#include "send_command.h"
-#include "test_application.h"
+#include "qt_benchmark_main.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <future>
 #include <vector>
 
 #include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr const char* kViscaStop = "81 01 06 01 18 17 03 01 FF";
-constexpr std::uint8_t kViscaStopBytes[] = {0x81, 0x01, 0x06, 0x01, 0x18, 0x17, 0x03, 0x01, 0xFF};
 
 // A CMSComm connected to a fresh pseudo-terminal.
 struct Link {
@@ -39,8 +27,7 @@ struct Link {
     CMSComm& comm = line.comm;
 };
 
-// The two writers take turns, one sample each per iteration, so that both see the same
-// machine state; each has a pseudo-terminal of its own.
+// Each writer has a pseudo-terminal of its own.
 void BM_SendHexCommandVsRawWrite(benchmark::State& state)
 {
     Link link;
@@ -55,31 +42,20 @@ void BM_SendHexCommandVsRawWrite(benchmark::State& state)
     ::cfmakeraw(&t);
     ::tcsetattr(fd, TCSANOW, &t);
 
-    std::vector<double> rawUs, sendUs;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        if (::write(fd, kViscaStopBytes, sizeof kViscaStopBytes) != sizeof kViscaStopBytes
-            || rawPty.Read(sizeof kViscaStopBytes).size() != sizeof kViscaStopBytes)
-            state.SkipWithError("raw write lost bytes");
-        rawUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-
-        start = Clock::now();
-        SendHexCommand(link.comm, kViscaStop);
-        if (link.pty.Read(sizeof kViscaStopBytes).size() != sizeof kViscaStopBytes)
-            state.SkipWithError("SendHexCommand lost bytes");
-        sendUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
+    TimeInTurns(
+        state, "raw",
+        [&] {
+            return ::write(fd, kViscaUpBytes, sizeof kViscaUpBytes) == sizeof kViscaUpBytes
+                && rawPty.Read(sizeof kViscaUpBytes).size() == sizeof kViscaUpBytes;
+        },
+        [&] {
+            SendHexCommand(link.comm, kViscaUp);
+            return link.pty.Read(sizeof kViscaUpBytes).size() == sizeof kViscaUpBytes;
+        });
     ::close(fd);
-    state.counters["raw_median_us"] = Percentile(rawUs, 0.5);
-    state.counters["raw_p99_us"] = Percentile(rawUs, 0.99);
-    state.counters["send_median_us"] = Percentile(sendUs, 0.5);
-    state.counters["send_p99_us"] = Percentile(sendUs, 0.99);
-    state.counters["send_worst_us"] = Percentile(sendUs, 1.0);
-    state.counters["median_ratio"] = Percentile(sendUs, 0.5) / Percentile(rawUs, 0.5);
 }
 BENCHMARK(BM_SendHexCommandVsRawWrite)->Iterations(20000)->Repetitions(3);
 
-// 50 pairs; the spacing is the time between the two frames becoming readable.
 void BM_PairSpacing(benchmark::State& state)
 {
     Link link;
@@ -87,25 +63,7 @@ void BM_PairSpacing(benchmark::State& state)
         state.SkipWithError(link.comm.GetOpenError().c_str());
         return;
     }
-    constexpr int kPairs = 50;
-    std::vector<double> ms;
-    for (auto _ : state) {
-        ms.clear();
-        auto reader = std::async(std::launch::async, [&] {
-            std::vector<double> spacing;
-            for (int i = 0; i < kPairs; ++i) {
-                link.pty.Read(9);
-                const auto first = Clock::now();
-                link.pty.Read(9);
-                spacing.push_back(std::chrono::duration<double, std::milli>(Clock::now() - first).count());
-            }
-            return spacing;
-        });
-        for (int i = 0; i < kPairs; ++i)
-            SendHexCommandPair(link.comm, "81 01 06 01 18 17 01 03 FF", kViscaStop);
-        ms = reader.get();
-    }
-    ReportPairSpacing(state, ms);
+    MeasurePairSpacing(state, link.comm, [&] { return link.pty.Read(9).size() == 9; });
 }
 BENCHMARK(BM_PairSpacing)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -113,12 +71,5 @@ BENCHMARK(BM_PairSpacing)->Iterations(1)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char** argv)
 {
-    // Qt's I/O objects want an application object; its event loop never runs.
-    const auto app = MakeTestApplication(argc, argv, {.widgets = false});
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, {.widgets = false});
 }

@@ -11,8 +11,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "qt_benchmark_main.h"
 #include "shade_styles.h"
-#include "test_application.h"
 #include "xShadeButton.h"
 
 namespace {
@@ -74,11 +74,5 @@ BENCHMARK(BM_QPushButtonRender_Text120x40);
 
 int main(int argc, char** argv)
 {
-    const auto app = MakeTestApplication(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

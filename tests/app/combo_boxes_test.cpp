@@ -73,8 +73,9 @@ TEST_F(DialogTest, WheelOverTheFocusedBoxPicksTheNeighbouringEntry)
     EXPECT_EQ(Receive("88 30 01 FF"), "88 30 01 FF");
 }
 
-// Typing an entry's exact name, part of one or something else, then leaving the box or
-// pressing Enter on it, writes nothing and sends nothing; the box shows its entry again.
+// Typing an entry's exact name, part of one, a wrongly cased one or something else, then
+// leaving the box or pressing Enter on it, writes nothing and sends nothing; the box shows its
+// entry again.
 TEST_F(DialogTest, TypedTextIsNoPickWhenTheFocusLeavesOrOnEnter)
 {
     WriteSettings("ytxy=PELCO-P\nportcom=COM3\nbaud=9600");
@@ -90,9 +91,13 @@ TEST_F(DialogTest, TypedTextIsNoPickWhenTheFocusLeavesOrOnEnter)
         {Ctl::ProtocolBox, "VISCA", "PELCO-P"},  // a pick would send 88 30 01 FF
         {Ctl::ProtocolBox, "PELCO-D", "PELCO-P"},
         {Ctl::ProtocolBox, "VIS", "PELCO-P"},
+        {Ctl::ProtocolBox, "p", "PELCO-P"},
+        {Ctl::ProtocolBox, "pelco-d", "PELCO-P"},
         {Ctl::ProtocolBox, "", "PELCO-P"},
         {Ctl::PortBox, "COM7", "COM3"},
         {Ctl::PortBox, "COM1", "COM3"},
+        {Ctl::PortBox, "com1", "COM3"},
+        {Ctl::PortBox, "COM", "COM3"},
         {Ctl::PortBox, "CO", "COM3"},
         {Ctl::BaudBox, "2400", "9600"},
         {Ctl::BaudBox, "11", "9600"},
@@ -117,11 +122,14 @@ TEST_F(DialogTest, TypedTextIsNoPickWhenTheFocusLeavesOrOnEnter)
         }
     }
 
-    // Still PELCO-P.
+    // Still PELCO-P, and still COM3 at the next connect.
     Press(Ctl::Up);
     EXPECT_EQ(Receive("A0 01 00 08 00 30 AF 39"), "A0 01 00 08 00 30 AF 39");
     Release(Ctl::Up);
     m_line->TakeAll();
+    Click(Ctl::Disconnect);
+    Connect();
+    EXPECT_EQ(Status(), kConnected);
 }
 
 // A box without a stored entry stays without one, whatever is typed into it.

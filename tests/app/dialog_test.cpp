@@ -435,40 +435,6 @@ TEST_F(DialogTest, ProtocolChangeSavesAndSendsTheCameraAddressForVisca)
     EXPECT_EQ(m_line->TakeAll(), "");
 }
 
-// Text typed into a box's edit field is not a pick: a partial or wrongly cased name neither
-// completes to an entry nor changes what is saved, sent or opened.
-TEST_F(DialogTest, TypingInABoxPicksNothing)
-{
-    WriteSettings("ytxy=VISCA");
-    const std::string before = SettingsText();
-    ASSERT_NO_FATAL_FAILURE(StartDialog());
-    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
-
-    const struct {
-        int id;
-        const char* typed;
-    } cases[] = {{Ctl::ProtocolBox, "p"}, {Ctl::ProtocolBox, "pelco-d"}, {Ctl::PortBox, "com1"},
-                 {Ctl::PortBox, "COM"},   {Ctl::BaudBox, "11"}};
-    for (const auto& c : cases) {
-        QLineEdit* edit = Combo(c.id)->lineEdit();
-        ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
-        QTest::keyClick(edit, Qt::Key_Tab);  // the focus moves on
-        EXPECT_EQ(SettingsText(), before) << c.typed;
-    }
-
-    // Still VISCA, and still COM3 at the next connect.
-    EXPECT_EQ(m_line->TakeAll(), "");
-    Click(Ctl::UpLeft);
-    EXPECT_EQ(Receive(Join({"81 01 06 01 18 17 01 01 FF", "81 01 06 01 18 17 03 03 FF"})),
-              Join({"81 01 06 01 18 17 01 01 FF", "81 01 06 01 18 17 03 03 FF"}));
-    Click(Ctl::Disconnect);
-    Connect();
-    EXPECT_EQ(Status(), kConnected);
-}
-
 TEST_F(DialogTest, EveryCameraControlClickRepeatsTheCameraAddressInVisca)
 {
     WriteSettings("ytxy=VISCA");

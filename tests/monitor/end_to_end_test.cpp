@@ -5,6 +5,7 @@
 #include "application_environment.h"
 #include "brenloDlg.h"
 #include "child_process.h"
+#include "control_ids.h"
 #include "files.h"
 #include "monitor_output.h"
 
@@ -107,17 +108,17 @@ TEST_P(MonitorEndToEnd, ViscaClickOnTheLeftArrowAppearsAsItsFourFrames)
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
 
-        ClickControl(*dialog, 1006);  // connect
-        ASSERT_EQ(qobject_cast<QLineEdit*>(dialog->Control(1010))->text(), QStringLiteral("连接成功！"));
+        ClickControl(*dialog, Ctl::Connect);
+        ASSERT_EQ(qobject_cast<QLineEdit*>(dialog->Control(Ctl::Status))->text(), QStringLiteral("连接成功！"));
         for (const std::string& expected : route.atConnect) {
             const auto said = monitor.ReadLine();
             ASSERT_TRUE(said.has_value()) << expected;
             EXPECT_EQ(*said, expected);
         }
-        ClickControl(*dialog, 1041);  // camera control: VISCA announces the camera address
+        ClickControl(*dialog, Ctl::CameraControl);  // VISCA announces the camera address
         expectRecord("VISCA     88 30 01 FF                 address set: first camera address 1");
 
-        ClickControl(*dialog, 1000);
+        ClickControl(*dialog, Ctl::Left);
         const char* const kLeft = "VISCA     81 01 06 01 18 17 01 03 FF  pan/tilt drive: left (pan speed 18, tilt speed 17)";
         const char* const kStop = "VISCA     81 01 06 01 18 17 03 03 FF  pan/tilt drive: stop (pan speed 18, tilt speed 17)";
         expectRecord(kLeft);  // press
@@ -164,11 +165,11 @@ TEST(MonitorEndToEndNetwork, FarEndThatGoesAwayIsReportedAndTheDialogConnectsAga
     dialog->SetErrorReporter([&](const QString& message) { errors << message; });
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    auto* status = qobject_cast<QLineEdit*>(dialog->Control(1010));
+    auto* status = qobject_cast<QLineEdit*>(dialog->Control(Ctl::Status));
 
-    ClickControl(*dialog, 1006);
+    ClickControl(*dialog, Ctl::Connect);
     ASSERT_EQ(status->text(), QStringLiteral("连接成功！"));
-    ClickControl(*dialog, 1041);
+    ClickControl(*dialog, Ctl::CameraControl);
     const auto address = monitor->ReadLine();
     ASSERT_TRUE(address.has_value());
     EXPECT_EQ(Body(*address), "VISCA     88 30 01 FF                 address set: first camera address 1");
@@ -177,21 +178,21 @@ TEST(MonitorEndToEndNetwork, FarEndThatGoesAwayIsReportedAndTheDialogConnectsAga
     ASSERT_EQ(monitor->WaitExit(), 0);
     monitor.reset();
     for (int i = 0; i < 2; ++i)
-        ClickControl(*dialog, 1025);  // cruise, a single frame each
+        ClickControl(*dialog, Ctl::Cruise);  // a single frame each
     ASSERT_FALSE(errors.isEmpty()) << "no send reported the closed connection";
     EXPECT_NE(errors.last().indexOf(QString::fromStdString(url)), -1) << errors.last().toStdString();
-    EXPECT_TRUE(dialog->Control(1007)->isEnabled());
+    EXPECT_TRUE(dialog->Control(Ctl::Disconnect)->isEnabled());
 
     const std::string port = url.substr(url.rfind(':') + 1);
     monitor = std::make_unique<MonitorProcess>(BRENLO_MONITOR_PATH, std::vector<std::string>{"--listen", "tcp:" + port});
     const auto again = monitor->ReadLine();
     ASSERT_TRUE(again.has_value());
     ASSERT_EQ(ListeningUrl(*again), url);
-    ClickControl(*dialog, 1007);  // disconnect
+    ClickControl(*dialog, Ctl::Disconnect);
     EXPECT_EQ(status->text(), QStringLiteral("连接已断开！"));
-    ClickControl(*dialog, 1006);
+    ClickControl(*dialog, Ctl::Connect);
     ASSERT_EQ(status->text(), QStringLiteral("连接成功！"));
-    ClickControl(*dialog, 1041);
+    ClickControl(*dialog, Ctl::CameraControl);
     const auto after = monitor->ReadLine();
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(Body(*after), "VISCA     88 30 01 FF                 address set: first camera address 1");

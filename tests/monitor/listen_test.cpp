@@ -114,6 +114,7 @@ TEST(MonitorListen, OptionErrorsAndAPortInUse)
         {{"--listen", "ftp:21"}, "--listen takes tcp:PORT, rfc2217:PORT, udp:PORT or visca-ip:PORT"},
         {{"--listen", "tcp"}, "--listen takes tcp:PORT"},
         {{"--listen", "udp:65536"}, "--listen takes tcp:PORT"},
+        {{"--listen", "udp:99999999999"}, "--listen takes tcp:PORT"},  // too large even to read
         {{"--listen", "tcp:0", "--bind", "localhost"}, "--bind takes an IP address such as 127.0.0.1, 0.0.0.0 or ::1, not 'localhost'"},
         {{"--virtual", "--bind", "127.0.0.1"}, "--bind applies to --listen only"},
         {{"--listen", "tcp:0", "--baud", "2400"}, "--baud applies to --device only"},
