@@ -72,8 +72,10 @@ int RunStream(const ListenOption& listen, const QHostAddress& bind, MonitorSessi
     std::string senderName;
     Rfc2217FarEnd deviceServer;
     while (!stop.load() && session.OutputOk()) {
+        bool gotBytes = false;
         if (sender) {
             if (sender->bytesAvailable() > 0 || sender->waitForReadyRead(WaitMs(session))) {
+                gotBytes = true;
                 const QByteArray bytes = sender->readAll();
                 if (listen.kind == LineKind::Rfc2217) {
                     const Rfc2217FarEnd::Result r = deviceServer.Feed(Span(bytes));
@@ -121,7 +123,8 @@ int RunStream(const ListenOption& listen, const QHostAddress& bind, MonitorSessi
                 std::fprintf(stderr, "brenlo-monitor: %s connected\n", senderName.c_str());
             }
         }
-        session.OnQuiet();
+        if (!gotBytes)
+            session.OnQuiet();
     }
     session.Finish();
     return 0;

@@ -41,7 +41,10 @@ public:
 
     // Each of these prints the lines it decides in one write before it returns.
     void OnBytes(std::span<const std::uint8_t> bytes);
-    // Emits kept bytes once the line has been quiet for the idle gap; call when a wait ends.
+    // Emits kept bytes once the line has been quiet for the idle gap; call when a wait for
+    // bytes has ended without any. Not after a read: time the monitor itself spent between
+    // two reads (held up writing its output, or not given the processor) is no silence of
+    // the line, and the bytes that came meanwhile are already waiting to be read.
     void OnQuiet();
     // The line has ended: emit everything kept.
     void Finish();

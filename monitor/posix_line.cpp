@@ -208,11 +208,13 @@ int RunPosixMonitor(const MonitorOptions& options, MonitorSession& session)
         if (ready > 0 && SignalArrived(fds[1]))
             break;
         bool hungUp = false;
+        bool gotBytes = false;
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             // Data left by a sender that has already closed is read before the hang-up counts.
             const ssize_t n = read(fd, buffer, sizeof buffer);
             if (n > 0) {
                 session.OnBytes({buffer, static_cast<std::size_t>(n)});
+                gotBytes = true;
             } else if (n == 0) {
                 // The end of a file or FIFO; a terminal reads nothing once its device has gone.
                 if (!options.virtualLine && terminal) {
@@ -229,7 +231,8 @@ int RunPosixMonitor(const MonitorOptions& options, MonitorSession& session)
                 break;
             }
         }
-        session.OnQuiet();
+        if (!gotBytes)
+            session.OnQuiet();
         WriteDueAnswers(fd, session);
         if (!session.OutputOk())
             break;

@@ -30,13 +30,15 @@ int RunQtSerialMonitor(const MonitorOptions& options, MonitorSession& session, c
             session.OnBytes({reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())});
         } else if (port.error() == QSerialPort::TimeoutError) {
             port.clearError();
+            session.OnQuiet();
         } else if (port.error() != QSerialPort::NoError) {
             std::fprintf(stderr, "brenlo-monitor: reading %s failed: %s\n", options.device.c_str(),
                          port.errorString().toLocal8Bit().constData());
             session.Finish();
             return 3;
+        } else {
+            session.OnQuiet();
         }
-        session.OnQuiet();
         for (const DueAnswer& answer : session.TakeDueAnswers()) {
             port.write(reinterpret_cast<const char*>(answer.bytes.data()), static_cast<qint64>(answer.bytes.size()));
             if (!port.waitForBytesWritten(500))

@@ -237,6 +237,33 @@ TEST(MonitorProgram, AFloodComesOutWholeAndInOrder)
     EXPECT_EQ(m.WaitExit(), 0);
 }
 
+// A monitor held up writing its output (its reader is slow to take it) has not heard the line
+// go quiet: the end of a frame that arrived meanwhile still completes it.
+TEST(MonitorProgram, AFrameIsWholeThoughTheOutputHeldTheMonitorUp)
+{
+    MonitorProcess m(kMonitor, {"--virtual"});
+    const std::string path = StartVirtual(m);
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(m.ShrinkOutputPipe());
+    LineWriter sender(path);
+    ASSERT_TRUE(sender.IsOpen());
+    // The lines of 100 frames fill the pipe many times over: the monitor is held in its write
+    // with the start of the next frame read, while the rest arrives and long after.
+    std::string burst;
+    for (int i = 0; i < 100; ++i)
+        burst += "81 01 06 04 FF ";
+    ASSERT_TRUE(sender.Write(burst + "81 01 06 01 18"));
+    Sleep(50);
+    ASSERT_TRUE(sender.Write("17 01 03 FF"));
+    Sleep(100);
+    sender.Close();
+    const auto lines = LinesToEnd(m);
+    ASSERT_EQ(lines.size(), 101u);
+    EXPECT_EQ(Body(lines[99]), "VISCA     81 01 06 04 FF              pan/tilt home");
+    EXPECT_EQ(Body(lines[100]), "VISCA     81 01 06 01 18 17 01 03 FF  pan/tilt drive: left (pan speed 18, tilt speed 17)");
+    EXPECT_EQ(m.WaitExit(), 0);
+}
+
 // A capture cut short must be told from a whole one: a write of the output that fails ends
 // the monitor with status 4 and the reason on standard error, wherever in the run it happens.
 TEST(MonitorProgram, OutputThatCannotBeWrittenEndsWithStatusFour)

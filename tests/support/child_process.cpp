@@ -127,6 +127,11 @@ void ChildProcess::CloseOutput()
     m_out = -1;
 }
 
+bool ChildProcess::ShrinkOutputPipe()
+{
+    return m_out >= 0 && fcntl(m_out, F_SETPIPE_SZ, 4096) >= 0;
+}
+
 void ChildProcess::Signal(int sig)
 {
     if (m_pid > 0 && !m_status)

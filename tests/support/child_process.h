@@ -34,6 +34,10 @@ public:
 
     // Closes this end of the standard output pipe: the reader goes away.
     void CloseOutput();
+    // Makes the standard output pipe as small as the system allows (one page), so that a
+    // child printing more than that while nobody reads is held in its write; false when the
+    // size cannot be changed (more than a page is waiting in it already).
+    bool ShrinkOutputPipe();
     void Signal(int sig);
     // The exit status, or nothing when the child is still running after `timeout`, or it died
     // of a signal (-signal number is returned then).
