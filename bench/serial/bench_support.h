@@ -6,6 +6,7 @@
 
 #include "files.h"
 #include "mscomm.h"
+#include "pty_line.h"
 #include "send_command.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using BenchClock = std::chrono::steady_clock;
 
 // Two nine-byte pad frames, pan left and tilt up: the timing does not depend on which.
@@ -28,6 +31,19 @@ inline constexpr std::uint8_t kViscaUpBytes[] = {0x81, 0x01, 0x06, 0x01, 0x18, 0
 inline double Us(BenchClock::duration d)
 {
     return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// kViscaUp by a plain write() on `fd`, or by SendHexCommand; each returns once its bytes are
+// readable at `far`, false when they did not arrive.
+inline bool WriteUpAndRead(int fd, PtyLine& far)
+{
+    return ::write(fd, kViscaUpBytes, sizeof kViscaUpBytes) == sizeof kViscaUpBytes
+        && far.Read(sizeof kViscaUpBytes).size() == sizeof kViscaUpBytes;
+}
+inline bool SendUpAndRead(CMSComm& comm, PtyLine& far)
+{
+    SendHexCommand(comm, kViscaUp);
+    return far.Read(sizeof kViscaUpBytes).size() == sizeof kViscaUpBytes;
 }
 
 // A CMSComm whose port 3 leads to `line` (a device or a URL) through a settings file of its

@@ -90,16 +90,7 @@ void BM_Ser2netSendVsSocketWrite(benchmark::State& state)
     lineA.Read(9);
     lineB.Read(9);
 
-    TimeInTurns(
-        state, "plain",
-        [&] {
-            return ::write(plain, kViscaUpBytes, sizeof kViscaUpBytes) == sizeof kViscaUpBytes
-                && lineB.Read(sizeof kViscaUpBytes).size() == sizeof kViscaUpBytes;
-        },
-        [&] {
-            SendHexCommand(link.comm, kViscaUp);
-            return lineA.Read(sizeof kViscaUpBytes).size() == sizeof kViscaUpBytes;
-        });
+    TimeInTurns(state, "plain", [&] { return WriteUpAndRead(plain, lineB); }, [&] { return SendUpAndRead(link.comm, lineA); });
     ::close(plain);
 }
 BENCHMARK(BM_Ser2netSendVsSocketWrite)->Iterations(5000)->Repetitions(3);

@@ -42,16 +42,7 @@ void BM_SendHexCommandVsRawWrite(benchmark::State& state)
     ::cfmakeraw(&t);
     ::tcsetattr(fd, TCSANOW, &t);
 
-    TimeInTurns(
-        state, "raw",
-        [&] {
-            return ::write(fd, kViscaUpBytes, sizeof kViscaUpBytes) == sizeof kViscaUpBytes
-                && rawPty.Read(sizeof kViscaUpBytes).size() == sizeof kViscaUpBytes;
-        },
-        [&] {
-            SendHexCommand(link.comm, kViscaUp);
-            return link.pty.Read(sizeof kViscaUpBytes).size() == sizeof kViscaUpBytes;
-        });
+    TimeInTurns(state, "raw", [&] { return WriteUpAndRead(fd, rawPty); }, [&] { return SendUpAndRead(link.comm, link.pty); });
     ::close(fd);
 }
 BENCHMARK(BM_SendHexCommandVsRawWrite)->Iterations(20000)->Repetitions(3);
