@@ -75,7 +75,7 @@ std::vector<UdpLine::Datagram> UdpLine::Encode(const CommandFrame& frame)
 
 // Reads datagram by datagram: on a connected socket read() returns one datagram, 0 when none
 // waits, and -1 once the peer's port was unreachable.
-bool UdpLine::ReadAvailable()
+bool UdpLine::ReadAvailable(bool* took)
 {
     if (m_unreachable)
         return false;
@@ -84,6 +84,8 @@ bool UdpLine::ReadAvailable()
         const qint64 n = m_socket->read(buffer, sizeof buffer);
         if (n > 0) {
             Received({reinterpret_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(n)});
+            if (took)
+                *took = true;
             continue;
         }
         // Qt words the system's "connection refused" as a network error and closes the socket.
@@ -95,9 +97,12 @@ bool UdpLine::ReadAvailable()
 
 bool UdpLine::Pump(int waitMs)
 {
-    if (!ReadAvailable())
+    // No wait after a datagram already there: a RESET answered before the open looks would
+    // otherwise hold the open until its time is up.
+    bool took = false;
+    if (!ReadAvailable(&took))
         return false;
-    if (waitMs > 0 && m_socket->waitForReadyRead(waitMs))
+    if (!took && waitMs > 0 && m_socket->waitForReadyRead(waitMs))
         return ReadAvailable();
     return true;
 }

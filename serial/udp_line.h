@@ -50,7 +50,9 @@ protected:
     const LineAddress& Address() const { return m_address; }
 
 private:
-    bool ReadAvailable();
+    // Takes in every datagram waiting, `took` set when there was one; false once the far end
+    // answered "port unreachable".
+    bool ReadAvailable(bool* took = nullptr);
     [[noreturn]] void Lose();
 
     LineAddress m_address;
