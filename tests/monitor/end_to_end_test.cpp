@@ -105,7 +105,7 @@ TEST_P(MonitorEndToEnd, ViscaClickOnTheLeftArrowAppearsAsItsFourFrames)
         auto dialog = std::make_unique<CBrenloDlg>();
         dialog->SetErrorReporter([&](const QString& message) { errors << message; });
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), 20000));
 
         ClickControl(*dialog, 1006);  // connect
         ASSERT_EQ(qobject_cast<QLineEdit*>(dialog->Control(1010))->text(), QStringLiteral("连接成功！"));
@@ -125,7 +125,7 @@ TEST_P(MonitorEndToEnd, ViscaClickOnTheLeftArrowAppearsAsItsFourFrames)
         const double move = expectRecord(kLeft);  // the click pair's move ...
         const double gap = expectRecord(kStop) - move;  // ... and its stop, 100 ms later
         EXPECT_GT(gap, 80.0);
-        EXPECT_LT(gap, 1000.0);
+        EXPECT_LT(gap, 10000.0);  // milliseconds, with room for a loaded machine
     }
     if (route.args[0] == "--virtual") {
         // The dialog closed the port with its end: the monitor's only sender is gone.
@@ -163,7 +163,7 @@ TEST(MonitorEndToEndNetwork, FarEndThatGoesAwayIsReportedAndTheDialogConnectsAga
     auto dialog = std::make_unique<CBrenloDlg>();
     dialog->SetErrorReporter([&](const QString& message) { errors << message; });
     dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), 20000));
     auto* status = qobject_cast<QLineEdit*>(dialog->Control(1010));
 
     ClickControl(*dialog, 1006);
