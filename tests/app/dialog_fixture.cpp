@@ -59,7 +59,7 @@ void DialogTest::StartDialog(bool messageBoxes)
     if (!messageBoxes)
         m_dialog->SetErrorReporter([this](const QString& message) { m_errors << message; });
     m_dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get(), 20000));
 }
 
 QComboBox* DialogTest::Combo(int id) const
@@ -111,7 +111,11 @@ void DialogTest::StartCameraMode()
     Connect();
     ASSERT_EQ(Status(), QStringLiteral("连接成功！"));
     CameraMode();
-    m_line->TakeAll();
+    // VISCA announces the camera address; the other protocols send nothing.
+    if (Combo(Ctl::ProtocolBox)->currentText() == QStringLiteral("VISCA"))
+        m_line->Take(4);
+    else
+        m_line->TakeAll();
 }
 
 void DialogTest::PickWithMouse(int id, const QString& entry)
@@ -165,7 +169,7 @@ std::optional<DialogTest::MessageBoxSeen> DialogTest::WaitForMessageBox(const QS
         else
             box->close();
     });
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     poll.start();
     loop.exec();
     return seen;

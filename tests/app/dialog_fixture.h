@@ -33,6 +33,10 @@ protected:
     // with COM3 (or `port`) mapped to the pseudo-terminal.
     void WriteSettings(const std::string& videoparam, int port = 3);
     std::string SettingsText() const;
+    // A device path that names nothing, in the working folder. Qt takes a port's lock file
+    // (named after the path) before it opens the device, so a missing name that other tests
+    // open at the same moment could be found locked, and reported busy.
+    std::string MissingDevice() const { return m_folder->file("ttyUSB9"); }
 
     // With `messageBoxes`, errors are shown in the dialog's own message boxes (read them with
     // WaitForMessageBox); otherwise they are collected in m_errors.
@@ -56,7 +60,7 @@ protected:
     void Wheel(int id, int notches);
 
     // What a message box showed. WaitForMessageBox runs the event loop until one is shown
-    // (3 s at most), reads it, saves a picture of it to `picture` if given, and closes it
+    // (20 s at most), reads it, saves a picture of it to `picture` if given, and closes it
     // with its first button.
     struct MessageBoxSeen {
         QString caption;

@@ -114,17 +114,14 @@ TEST_F(DialogTest, StoredPortNumberAndProtocolChooseThePortAndItsSpeed)
 
 TEST_F(DialogTest, FailedConnectShowsTheReasonAndChangesNoControl)
 {
-    QFile file(QStringLiteral("system.ini"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[ports]\nCOM3=/dev/brenlo-no-such-device\n");
-    file.close();
+    ASSERT_TRUE(WriteText("system.ini", "[ports]\nCOM3=" + MissingDevice() + "\n"));
     ASSERT_NO_FATAL_FAILURE(StartDialog());
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         Connect();
         EXPECT_EQ(Status(), kFailed);
         // The reason names the device that did not open.
-        EXPECT_TRUE(Edit(Ctl::Status)->toolTip().contains(QStringLiteral("/dev/brenlo-no-such-device")))
+        EXPECT_TRUE(Edit(Ctl::Status)->toolTip().contains(QString::fromStdString(MissingDevice())))
             << Edit(Ctl::Status)->toolTip().toStdString();
         EXPECT_TRUE(Enabled(Ctl::Connect));
         for (int id : {Ctl::Disconnect, Ctl::CameraControl, Ctl::AirConOn, Ctl::HexSend})
@@ -194,12 +191,15 @@ TEST_F(DialogTest, ViscaClickOnTheLeftArrowSendsPressReleaseAndTheClickPair)
     Click(Ctl::Left);
     ASSERT_TRUE(m_line->WaitFor(36));
     // The stop frame of the pair leaves about 100 ms after its move frame. Bytes can only be
-    // read late, never early, so the firm bound is the one from the start of the click; the
-    // gap to the third frame is only checked loosely.
+    // read late, never early: the firm bound is the one from the start of the click, and the
+    // gap runs from the earliest the move's last byte can have come. It allows for the line
+    // itself showing the move a little late (the system hands pseudo-terminal bytes on from a
+    // worker thread). The upper bound only catches a pair far off its time (the network
+    // benchmarks measure the spacing).
     EXPECT_GE(m_line->ArrivalOf(27) - start, std::chrono::milliseconds(95));
-    const auto gap = m_line->ArrivalOf(27) - m_line->ArrivalOf(18);
-    EXPECT_GE(gap, std::chrono::milliseconds(30));
-    EXPECT_LE(gap, std::chrono::milliseconds(2000));
+    const auto gap = m_line->ArrivalOf(27) - m_line->EarliestArrivalOf(26);
+    EXPECT_GE(gap, std::chrono::milliseconds(80));
+    EXPECT_LE(gap, std::chrono::seconds(5));
     EXPECT_EQ(m_line->TakeAll(), Join({"81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF",
                                        "81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"}));
     EXPECT_TRUE(m_errors.isEmpty());
@@ -451,10 +451,7 @@ TEST_F(DialogTest, EveryCameraControlClickRepeatsTheCameraAddressInVisca)
 TEST_F(DialogTest, PortChangeOpensTheNewPortAtTheNextConnect)
 {
     // COM3 leads nowhere; COM7 is the pseudo-terminal.
-    QFile file(QStringLiteral("system.ini"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(("[ports]\nCOM3=/dev/brenlo-no-such-device\nCOM7=" + m_line->SlavePath() + "\n").c_str());
-    file.close();
+    ASSERT_TRUE(WriteText("system.ini", "[ports]\nCOM3=" + MissingDevice() + "\nCOM7=" + m_line->SlavePath() + "\n"));
     ASSERT_NO_FATAL_FAILURE(StartDialog());
 
     Pick(Ctl::PortBox, QStringLiteral("COM7"));
@@ -519,7 +516,7 @@ TEST_F(DialogTest, EnterInTheHexConsoleSendsAndNeverCloses)
     // The send button sends the text as it stands, whatever it holds.
     console->setText(QStringLiteral("01 zz 02"));
     Click(Ctl::HexSend);
-    EXPECT_EQ(m_line->TakeAll(), "01");
+    EXPECT_EQ(Receive("01"), "01");
 }
 
 TEST_F(DialogTest, EnterElsewhereAnswersTheExitButton)
@@ -565,7 +562,7 @@ TEST_F(DialogTest, AboutBoxFromTheBackgroundMenu)
         }
     });
     watcher.start();
-    QTimer::singleShot(5000, &watcher, [] {  // never hang on a box that does not close
+    QTimer::singleShot(30000, &watcher, [] {  // never hang on a box that does not close
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
         if (QWidget* modal = QApplication::activeModalWidget())
@@ -602,10 +599,7 @@ TEST_F(DialogTest, ChineseCaptionsHaveAFontAndScreenshotsOfEachPhase)
     save("start");
     m_dialog.reset();
 
-    QFile file(QStringLiteral("system.ini"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[ports]\nCOM3=/dev/brenlo-no-such-device\n");
-    file.close();
+    ASSERT_TRUE(WriteText("system.ini", "[ports]\nCOM3=" + MissingDevice() + "\n"));
     ASSERT_NO_FATAL_FAILURE(StartDialog());
     Connect();
     save("failed_connect");

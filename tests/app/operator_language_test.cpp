@@ -128,7 +128,7 @@ TEST_F(DialogTest, StartsWithQtsChineseTextsAndWithoutThemWhenTheFileIsMissing)
             static_cast<QPushButton*>(dialog->Control(Ctl::Exit))->click();
         });
         watcher.start();
-        QTimer::singleShot(5000, &watcher, [] {  // never hang on a dialog that does not close
+        QTimer::singleShot(30000, &watcher, [] {  // never hang on a dialog that does not close
             if (QWidget* modal = QApplication::activeModalWidget())
                 modal->close();
         });
@@ -188,14 +188,14 @@ TEST_F(DialogTest, FailedConnectToolTipNamesTheDeviceAndTheReason)
     holder.SetCommPort(3);
     holder.SetPortOpen(true);
     ASSERT_TRUE(holder.GetPortOpen()) << holder.GetOpenError();
-    const std::string missing = "/dev/brenlo-no-such-device";
+    const std::string missing = MissingDevice();
     QFile notSerial(QStringLiteral("notes.txt"));
     ASSERT_TRUE(notSerial.open(QIODevice::WriteOnly));
     notSerial.close();
     const std::string notSerialPath = QDir::current().filePath(QStringLiteral("notes.txt")).toStdString();
-    const int unusedPort = FreeLoopbackPort();
-    ASSERT_GT(unusedPort, 0);
-    const std::string refused = "tcp://127.0.0.1:" + std::to_string(unusedPort);
+    const ClosedLoopbackPort closed;
+    ASSERT_GT(closed.Port(), 0);
+    const std::string refused = "tcp://127.0.0.1:" + std::to_string(closed.Port());
 
     const struct {
         std::string device;
@@ -262,10 +262,7 @@ TEST_F(DialogTest, ScreenshotsOfTheReasons)
     const QString folder = QStringLiteral(BRENLO_SCREENSHOT_DIR);
     QDir().mkpath(folder);
 
-    QFile file(QStringLiteral("system.ini"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[ports]\nCOM3=/dev/brenlo-no-such-device\n");
-    file.close();
+    ASSERT_TRUE(WriteText("system.ini", "[ports]\nCOM3=" + MissingDevice() + "\n"));
     ASSERT_NO_FATAL_FAILURE(StartDialog(true));
     Connect();
     EXPECT_TRUE(WindowWithStatusToolTip(m_dialog.get(), Control(Ctl::Status)).save(folder + "/failed_connect_tooltip.png"));

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -72,12 +73,43 @@ public:
     }
 
     // Writes `hex` and returns what comes back: `answer`'s length in bytes, or less when the
-    // line stays quiet.
+    // line stays quiet (150 ms where no answer is due, 20 s where one is).
     Bytes Ask(const std::string& hex, const std::string& answer)
     {
         EXPECT_TRUE(Write(hex)) << hex;
         const std::size_t want = Hex(answer).size();
-        return Read(want == 0 ? SIZE_MAX : want, milliseconds(want == 0 ? 150 : 2000));
+        return Read(want == 0 ? SIZE_MAX : want, milliseconds(want == 0 ? 150 : 20000));
+    }
+
+    // `count` bytes (20 s at most), with the span of their arrival: not before `earliest`,
+    // until which the line was seen empty (it is known empty until `emptyUntil` when the
+    // call begins), and by `read`, when the last of them had been read. A reader held up by a
+    // loaded machine widens the span, never narrows it.
+    struct Timed {
+        Bytes bytes;
+        Clock::time_point earliest, read;
+    };
+    Timed ReadTimed(std::size_t count, Clock::time_point emptyUntil)
+    {
+        constexpr milliseconds kLook(5);
+        Timed t{{}, emptyUntil, {}};
+        const auto end = Clock::now() + milliseconds(20000);
+        while (t.bytes.size() < count && Clock::now() < end) {
+            pollfd p{m_fd, POLLIN, 0};
+            const auto looked = Clock::now();
+            const int ready = poll(&p, 1, static_cast<int>(kLook.count()));
+            if (ready == 0 && t.bytes.empty())
+                t.earliest = std::max(t.earliest, looked + kLook);  // nothing the whole wait
+            if (ready <= 0)
+                continue;
+            std::uint8_t buf[256];
+            const ssize_t n = read(m_fd, buf, std::min(sizeof buf, count - t.bytes.size()));
+            if (n <= 0)
+                break;
+            t.bytes.insert(t.bytes.end(), buf, buf + n);
+        }
+        t.read = Clock::now();
+        return t;
     }
 
 private:
@@ -192,7 +224,9 @@ TEST(MonitorAnswer, ZoomPositionFollowsTheDrive)
     EXPECT_LT(position(), stopped);
 }
 
-// The ACK waits the delay after the command, the completion the delay after the ACK.
+// The ACK waits the delay after the command, the completion the delay after the ACK. Each time
+// runs from before its start can have been to when its answer had been read, so a loaded
+// machine can only lengthen it.
 TEST(MonitorAnswer, DelayComesBeforeEachAnswer)
 {
     MonitorProcess m(kMonitor, {"--virtual", "--answer", "--answer-delay", "150"});
@@ -201,12 +235,15 @@ TEST(MonitorAnswer, DelayComesBeforeEachAnswer)
     Sender sender(VirtualLinePath(*first));
     const auto sent = Clock::now();
     ASSERT_TRUE(sender.Write("81 01 06 04 FF"));
-    EXPECT_TRUE(sender.Read(SIZE_MAX, milliseconds(100)).empty());
-    EXPECT_EQ(sender.Read(3, milliseconds(2000)), Hex("90 41 FF"));
-    EXPECT_GE(Clock::now() - sent, milliseconds(150));
-    EXPECT_TRUE(sender.Read(SIZE_MAX, milliseconds(100)).empty());
-    EXPECT_EQ(sender.Read(3, milliseconds(2000)), Hex("90 51 FF"));
-    EXPECT_GE(Clock::now() - sent, milliseconds(300));
+    const Sender::Timed ack = sender.ReadTimed(3, sent);
+    EXPECT_EQ(ack.bytes, Hex("90 41 FF"));
+    EXPECT_GE(ack.read - sent, milliseconds(150));
+    const Sender::Timed completion = sender.ReadTimed(3, sent);
+    EXPECT_EQ(completion.bytes, Hex("90 51 FF"));
+    EXPECT_GE(completion.read - sent, milliseconds(300));
+    // From the ACK: the line itself may show the ACK a little after it was written (the
+    // system hands pseudo-terminal bytes on from a worker thread), which the bound allows for.
+    EXPECT_GE(completion.read - ack.earliest, milliseconds(100));
 }
 
 QJsonObject Json(const std::string& line)
@@ -253,7 +290,7 @@ TEST(MonitorAnswer, DeviceIsAnsweredOn)
     MonitorProcess m(kMonitor, {"--device", slave, "--answer", "--answer-delay", "0"});
     ASSERT_TRUE(m.ReadErrorLine());  // "reading ... at 9600 8N1": the device is open
     EXPECT_TRUE(camera.Write("81 09 04 00 FF"));
-    EXPECT_EQ(camera.Read(4, milliseconds(2000)), Hex("90 50 02 FF"));
+    EXPECT_EQ(camera.Read(4), Hex("90 50 02 FF"));
 }
 
 TEST(MonitorAnswer, BadAnswerOptions)

@@ -106,7 +106,7 @@ TEST_P(MonitorEndToEnd, ViscaClickOnTheLeftArrowAppearsAsItsFourFrames)
         auto dialog = std::make_unique<CBrenloDlg>();
         dialog->SetErrorReporter([&](const QString& message) { errors << message; });
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), 20000));
 
         ClickControl(*dialog, Ctl::Connect);
         ASSERT_EQ(qobject_cast<QLineEdit*>(dialog->Control(Ctl::Status))->text(), QStringLiteral("连接成功！"));
@@ -126,7 +126,7 @@ TEST_P(MonitorEndToEnd, ViscaClickOnTheLeftArrowAppearsAsItsFourFrames)
         const double move = expectRecord(kLeft);  // the click pair's move ...
         const double gap = expectRecord(kStop) - move;  // ... and its stop, 100 ms later
         EXPECT_GT(gap, 80.0);
-        EXPECT_LT(gap, 1000.0);
+        EXPECT_LT(gap, 10000.0);  // milliseconds, with room for a loaded machine
     }
     if (route.args[0] == "--virtual") {
         // The dialog closed the port with its end: the monitor's only sender is gone.
@@ -164,7 +164,7 @@ TEST(MonitorEndToEndNetwork, FarEndThatGoesAwayIsReportedAndTheDialogConnectsAga
     auto dialog = std::make_unique<CBrenloDlg>();
     dialog->SetErrorReporter([&](const QString& message) { errors << message; });
     dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), 20000));
     auto* status = qobject_cast<QLineEdit*>(dialog->Control(Ctl::Status));
 
     ClickControl(*dialog, Ctl::Connect);

@@ -84,7 +84,7 @@ bool Send(int fd, const Bytes& bytes)
 
 // What arrives within `ms`: up to `count` bytes of a stream, or one datagram. An empty
 // result with `closed` set: the far end closed the connection.
-Bytes Receive(int fd, std::size_t count, int ms = 2000, bool* closed = nullptr)
+Bytes Receive(int fd, std::size_t count, int ms = 20000, bool* closed = nullptr)
 {
     Bytes got;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -160,7 +160,7 @@ TEST(MonitorListen, TcpTakesOneSenderAtATime)
     const int b = Connect(l.Port());
     ASSERT_GE(b, 0);
     bool closed = false;
-    EXPECT_EQ(Receive(b, 1, 2000, &closed), Bytes{});
+    EXPECT_EQ(Receive(b, 1, 20000, &closed), Bytes{});
     EXPECT_TRUE(closed) << "the second sender was not turned away";
     ::close(b);
 
@@ -285,19 +285,23 @@ TEST(MonitorListen, ViscaIpAnswersLikeACameraAndChecksHeaders)
 
 // --answer is accepted on a visca-ip line, and --answer-error and --answer-delay reach its
 // camera: the error and the inquiry's answer each wait the delay and carry their message's
-// sequence number.
+// sequence number. Each wait runs from before the send to when the answer had been read, so
+// a loaded machine can only lengthen it.
 TEST(MonitorListen, ViscaIpTakesTheAnswerOptions)
 {
+    using Clock = std::chrono::steady_clock;
     Listening l("visca-ip", {"--answer", "--answer-error", "41", "--answer-delay", "300"});
     const int fd = Connect(l.Port(), SOCK_DGRAM);
     ASSERT_TRUE(Send(fd, Hex("02 00 00 01 00 00 00 00 01")));  // RESET
     EXPECT_EQ(Receive(fd, 1), Hex("02 01 00 01 00 00 00 00 01"));
+    auto sent = Clock::now();
     ASSERT_TRUE(Send(fd, Hex("01 00 00 06 00 00 00 00 81 01 04 07 02 FF")));
-    EXPECT_EQ(Receive(fd, 1, 100), Bytes{}) << "answered before the delay";
     EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 04 00 00 00 00 90 61 41 FF"));
+    EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(300)) << "answered before the delay";
+    sent = Clock::now();
     ASSERT_TRUE(Send(fd, Hex("01 10 00 05 00 00 00 01 81 09 04 00 FF")));
-    EXPECT_EQ(Receive(fd, 1, 100), Bytes{}) << "answered before the delay";
     EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 04 00 00 00 01 90 50 02 FF"));
+    EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(300)) << "answered before the delay";
     ::close(fd);
 }
 

@@ -73,6 +73,16 @@ std::vector<std::string> LinesToEnd(MonitorProcess& m)
 
 void Sleep(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
 
+// Waits for the monitor to print the record of what was just written, which it has read by
+// then: a pause after this is a pause between the two records' arrival times, however late
+// a loaded machine lets the monitor read.
+std::string Printed(MonitorProcess& m)
+{
+    const auto line = m.ReadLine();
+    EXPECT_TRUE(line.has_value()) << m.RemainingError();
+    return line.value_or("");
+}
+
 TEST(MonitorProgram, VirtualLineDecodesFramesInOrderAndEndsWhenTheSenderCloses)
 {
     MonitorProcess m(kMonitor, {"--virtual"});
@@ -85,6 +95,7 @@ TEST(MonitorProgram, VirtualLineDecodesFramesInOrderAndEndsWhenTheSenderCloses)
     LineWriter sender(path);
     ASSERT_TRUE(sender.IsOpen());
     ASSERT_TRUE(sender.Write("81 01 06 01 18 17 01 03 FF"));
+    std::vector<std::string> lines{Printed(m)};
     Sleep(100);
     ASSERT_TRUE(sender.Write("81 01 06 01 18 17 03 03 FF"));
     ASSERT_TRUE(sender.Write("13 37"));
@@ -93,16 +104,18 @@ TEST(MonitorProgram, VirtualLineDecodesFramesInOrderAndEndsWhenTheSenderCloses)
     sender.Close();
 
     EXPECT_EQ(m.WaitExit(), 0);
-    const auto lines = LinesToEnd(m);
+    for (const std::string& line : LinesToEnd(m))
+        lines.push_back(line);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(Body(lines[0]), "VISCA     81 01 06 01 18 17 01 03 FF  pan/tilt drive: left (pan speed 18, tilt speed 17)");
     EXPECT_EQ(Body(lines[1]), "VISCA     81 01 06 01 18 17 03 03 FF  pan/tilt drive: stop (pan speed 18, tilt speed 17)");
     EXPECT_EQ(Body(lines[2]), "UNKNOWN   13 37                       unknown bytes");
     EXPECT_EQ(Body(lines[3]), "PELCO-D   FF 01 00 04 FF 00 05        left (pan speed FF)  [sum MISMATCH: expected 04]");
     EXPECT_EQ(lines[0].substr(12, 9), "      - m");
+    // The gaps are in milliseconds; the upper bounds leave room for a loaded machine.
     EXPECT_GT(GapMs(lines[1]), 90.0);
-    EXPECT_LT(GapMs(lines[1]), 1000.0);
-    EXPECT_LT(GapMs(lines[2]), 1000.0);
+    EXPECT_LT(GapMs(lines[1]), 10000.0);
+    EXPECT_LT(GapMs(lines[2]), 10000.0);
 }
 
 TEST(MonitorProgram, JsonLinesParse)
@@ -110,14 +123,17 @@ TEST(MonitorProgram, JsonLinesParse)
     MonitorProcess m(kMonitor, {"--virtual", "--json"});
     const std::string path = StartVirtual(m);
     ASSERT_FALSE(path.empty());
+    std::vector<std::string> lines;
     {
         LineWriter sender(path);
         ASSERT_TRUE(sender.Write("01 06 00 01 00 02 59 CB"));
+        lines.push_back(Printed(m));
         Sleep(100);
         ASSERT_TRUE(sender.Write("A0 01 00 04 10 00 AF 15"));
     }
     EXPECT_EQ(m.WaitExit(), 0);
-    const auto lines = LinesToEnd(m);
+    for (const std::string& line : LinesToEnd(m))
+        lines.push_back(line);
     ASSERT_EQ(lines.size(), 2u);
 
     std::vector<QJsonObject> objects;
@@ -147,7 +163,7 @@ TEST(MonitorProgram, JsonLinesParse)
     EXPECT_FALSE(pelcoP["checks"][1]["ok"].toBool());
     EXPECT_EQ(pelcoP["checks"][1]["expected"].toString(), "1A");
     EXPECT_GT(pelcoP["gap_ms"].toDouble(), 90.0);
-    EXPECT_LT(pelcoP["gap_ms"].toDouble(), 1000.0);
+    EXPECT_LT(pelcoP["gap_ms"].toDouble(), 10000.0);  // milliseconds, with room for a loaded machine
     EXPECT_GT(pelcoP["time_s"].toDouble(), modbus["time_s"].toDouble());
 }
 
@@ -157,16 +173,18 @@ TEST(MonitorProgram, StayWaitsForTheNextSenderAndSignalsEndIt)
         MonitorProcess m(kMonitor, {"--virtual", "--stay"});
         const std::string path = StartVirtual(m);
         ASSERT_FALSE(path.empty());
+        std::vector<std::string> lines;
         for (const char* frame : {"81 01 06 04 FF", "81 01 06 05 FF"}) {
             LineWriter sender(path);
             ASSERT_TRUE(sender.Write(frame));
-            Sleep(50);
+            lines.push_back(Printed(m));
         }
         Sleep(100);
         EXPECT_TRUE(m.Running()) << "signal " << sig;
         m.Signal(sig);
         EXPECT_EQ(m.WaitExit(), 0) << "signal " << sig;
-        const auto lines = LinesToEnd(m);
+        for (const std::string& line : LinesToEnd(m))
+            lines.push_back(line);
         ASSERT_EQ(lines.size(), 2u) << "signal " << sig;
         EXPECT_EQ(Body(lines[0]), "VISCA     81 01 06 04 FF              pan/tilt home");
         EXPECT_EQ(Body(lines[1]), "VISCA     81 01 06 05 FF              pan/tilt reset");

@@ -38,6 +38,12 @@ SendRun RunSend(const std::vector<std::string>& args, milliseconds timeout)
     return SendProcess(args).Finish(timeout);
 }
 
+std::vector<std::string> Patient(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"--reply-timeout", "30000"});
+    return args;
+}
+
 ScratchSettings::ScratchSettings(const std::string& protocol)
     : m_path(m_dir.file("system.ini"))
 {
@@ -65,7 +71,7 @@ MonitorLine::MonitorLine(std::vector<std::string> options)
 MonitorLine::Heard MonitorLine::ToEnd()
 {
     Heard heard;
-    EXPECT_EQ(m_process.WaitExit(milliseconds(5000)), 0);
+    EXPECT_EQ(m_process.WaitExit(), 0);
     while (auto line = m_process.ReadLine(milliseconds(1000))) {
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
         (o["answer"].toBool() ? heard.answered : heard.received).push_back(o["bytes"].toString().toStdString());

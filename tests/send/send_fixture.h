@@ -41,6 +41,11 @@ private:
 // Runs brenlo-send with `args` to its end.
 SendRun RunSend(const std::vector<std::string>& args, milliseconds timeout = milliseconds(20000));
 
+// `args` after a reply timeout of 30 s, for a far end that answers: a step ends as soon as
+// its answer is complete, so that costs nothing, while on a loaded machine an answer can
+// come later than the usual second. A --reply-timeout in `args` comes later and wins.
+std::vector<std::string> Patient(std::vector<std::string> args);
+
 // A settings file in a scratch folder: [videoparam] ytxy, and [ports] entries.
 class ScratchSettings {
 public:

@@ -24,6 +24,7 @@ namespace {
 
 using send_test::DeviceLine;
 using send_test::MonitorLine;
+using send_test::Patient;
 using send_test::RunSend;
 using send_test::ScratchSettings;
 using send_test::SendProcess;
@@ -136,7 +137,7 @@ TEST_P(EveryStep, SendsTheDialogsBytesAndIsJudged)
         const auto& frames = n.*p.frames;
         expected.insert(expected.end(), frames.begin(), frames.end());
     }
-    const SendRun run = RunSend(args);
+    const SendRun run = RunSend(Patient(args));
     EXPECT_EQ(run.status, 0) << run.error;
     EXPECT_EQ(monitor.ToEnd().received, expected);
 
@@ -195,7 +196,7 @@ TEST_P(Judged, ExitStatusAndResults)
     ScratchSettings settings("VISCA");
     std::vector<std::string> args{"--device", monitor.Path(), "--settings", settings.Path(), "--json"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const SendRun run = RunSend(args);
+    const SendRun run = RunSend(Patient(args));
     EXPECT_EQ(run.status, c.status) << run.error;
     const auto steps = run.Json();
     std::vector<std::string> results;
@@ -216,7 +217,7 @@ TEST(SendText, OneLinePerStep)
 {
     MonitorLine monitor({"--answer", "--answer-error", "02"});
     ScratchSettings settings("VISCA");
-    const SendRun run = RunSend({"--device", monitor.Path(), "--settings", settings.Path(), "origin"});
+    const SendRun run = RunSend(Patient({"--device", monitor.Path(), "--settings", settings.Path(), "origin"}));
     EXPECT_EQ(run.status, 3);
     ASSERT_EQ(run.lines.size(), 1u);
     const std::string& line = run.lines[0];
@@ -232,8 +233,8 @@ TEST(SendPieces, AnswersSplitOverReadsAndTwoInOneRead)
 {
     DeviceLine camera;
     ScratchSettings settings("VISCA");
-    SendProcess send({"--device", camera.SlavePath(), "--settings", settings.Path(), "--json", "hex",
-                      "81 01 06 04 FF 81 01 06 05 FF", "left"});
+    SendProcess send(Patient({"--device", camera.SlavePath(), "--settings", settings.Path(), "--json", "hex",
+                              "81 01 06 04 FF 81 01 06 05 FF", "left"}));
     EXPECT_EQ(camera.Read(10), Hex("81 01 06 04 FF 81 01 06 05 FF"));
     // Noise, then both ACKs cut in three pieces, then both completions in one write.
     for (const char* piece : {"13 37 90", "41 FF 90", "42"}) {
@@ -256,11 +257,12 @@ TEST(SendPieces, AnswersSplitOverReadsAndTwoInOneRead)
 }
 
 // An answer that stops half-way is no answer: it is shown as it came, and the step times out.
+// The time out leaves the test two seconds to answer, so that it is in time on a loaded machine.
 TEST(SendPieces, CutOffAnswerIsATimeOut)
 {
     DeviceLine camera;
     ScratchSettings settings("VISCA");
-    SendProcess send({"--device", camera.SlavePath(), "--settings", settings.Path(), "--json", "--reply-timeout", "300", "origin"});
+    SendProcess send({"--device", camera.SlavePath(), "--settings", settings.Path(), "--json", "--reply-timeout", "2000", "origin"});
     EXPECT_EQ(camera.Read(5), Hex("81 01 06 04 FF"));
     ASSERT_TRUE(camera.Write("90 41 FF 90 51"));
     const SendRun run = send.Finish();
@@ -276,12 +278,12 @@ TEST(SendLine, LostLineEndsWithStatusOne)
 {
     auto camera = std::make_unique<DeviceLine>();
     ScratchSettings settings("VISCA");
-    SendProcess send({"--device", camera->SlavePath(), "--settings", settings.Path(), "origin", "wait", "3000", "reset"});
+    SendProcess send(Patient({"--device", camera->SlavePath(), "--settings", settings.Path(), "origin", "wait", "3000", "reset"}));
     EXPECT_EQ(camera->Read(5), Hex("81 01 06 04 FF"));
     ASSERT_TRUE(camera->Write("90 41 FF 90 51 FF"));
     std::this_thread::sleep_for(milliseconds(200));
     camera.reset();
-    const SendRun run = send.Finish(milliseconds(5000));
+    const SendRun run = send.Finish();
     EXPECT_EQ(run.status, 1);
     ASSERT_EQ(run.lines.size(), 2u);
     EXPECT_NE(run.lines[1].find("[LINE LOST: "), std::string::npos) << run.lines[1];
@@ -374,13 +376,16 @@ TEST(SendArguments, BusyLine)
 {
     DeviceLine line;
     ScratchSettings settings("PELCO-D");
-    SendProcess holder({"--device", line.SlavePath(), "--settings", settings.Path(), "left", "wait", "5000"});
+    SendProcess holder({"--device", line.SlavePath(), "--settings", settings.Path(), "left", "wait", "30000"});
     EXPECT_EQ(line.Read(7), Hex("FF 01 00 04 FF 00 04"));  // the holder has the line open
     const SendRun run = RunSend({"--device", line.SlavePath(), "--settings", settings.Path(), "stop"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.error.find("brenlo-send: cannot open " + line.SlavePath() + ": busy"), std::string::npos) << run.error;
     EXPECT_TRUE(line.Read(SIZE_MAX, milliseconds(100)).empty());
-    holder.Signal(SIGTERM);
+    // The holder's line goes away: it ends by itself and gives the line up, lock file and all
+    // (a signal would end it before it could).
+    line.Pull();
+    EXPECT_EQ(holder.Finish().status, 1);
 }
 
 TEST(SendList, EveryNameWithItsBytesPerProtocolAndHelp)
@@ -457,8 +462,8 @@ TEST(SendViscaIp, AnswersArriveAsReplyDatagrams)
 {
     ViscaIpCamera camera;
     ScratchSettings settings("VISCA");
-    SendProcess send({"--device", camera.Url(), "--settings", settings.Path(), "--json", "left", "hex", "81 09 04 00 FF",
-                      "ir-aircon-on"});
+    SendProcess send(Patient({"--device", camera.Url(), "--settings", settings.Path(), "--json", "left", "hex",
+                              "81 09 04 00 FF", "ir-aircon-on"}));
     EXPECT_EQ(camera.Receive(), Hex("02 00 00 01 00 00 00 00 01"));  // RESET
     camera.Reply("02 01 00 01 00 00 00 00 01");
     EXPECT_EQ(camera.Receive(), Hex("01 00 00 09 00 00 00 00 81 01 06 01 18 17 01 03 FF"));
@@ -511,7 +516,7 @@ TEST(SendListen, NetworkLinesToTheMonitorAreJudgedTheSameWay)
         ASSERT_EQ(url.rfind(line.scheme, 0), 0u) << url;
 
         ScratchSettings settings("VISCA");
-        const SendRun run = RunSend({"--device", url, "--settings", settings.Path(), "--json", "left", "stop", "focus-plus"});
+        const SendRun run = RunSend(Patient({"--device", url, "--settings", settings.Path(), "--json", "left", "stop", "focus-plus"}));
         EXPECT_EQ(run.status, 0) << run.error;
         const auto steps = run.Json();
         ASSERT_EQ(steps.size(), 3u);
@@ -561,7 +566,7 @@ TEST(SendListen, ViscaIpInquiriesAndErrorsAreJudged)
         ScratchSettings settings("VISCA");
         std::vector<std::string> send{"--device", url, "--settings", settings.Path(), "--json"};
         send.insert(send.end(), c.steps.begin(), c.steps.end());
-        const SendRun run = RunSend(send);
+        const SendRun run = RunSend(Patient(send));
         EXPECT_EQ(run.status, c.status) << run.error;
         std::vector<std::string> results, answers;
         for (const auto& step : run.Json()) {

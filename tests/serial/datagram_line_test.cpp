@@ -77,9 +77,12 @@ TEST_F(DatagramLink, ViscaIpHeadersAndSequenceNumbers)
         {0x01, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x81, 0x01, 0x04, 0x38, 0x02, 0xFF},
     }));
     ASSERT_EQ(got.size(), 9u);
-    const auto pairSpacing = got[4].at - got[3].at;
-    EXPECT_GT(pairSpacing, 80ms);
-    EXPECT_LT(pairSpacing, 300ms);
+    // From the earliest the move can have come to when the stop was read: never shorter than
+    // the spacing on the line. The upper bound only catches a pair far off its time (the
+    // network benchmarks measure the spacing).
+    const auto pairSpacing = got[4].at - got[3].earliest;
+    EXPECT_GE(pairSpacing, 90ms);
+    EXPECT_LT(pairSpacing, 5s);
 }
 
 // Bytes that are not whole VISCA messages (the infrared module's Modbus frames, a message
@@ -152,7 +155,10 @@ TEST_F(DatagramLink, UnreachableFarEndRaisesThenReconnectWorks)
         peer = std::make_unique<DatagramPeer>(DatagramPeer::Answers::Reset);
         ConnectTo(peer->Url(scheme));
         SendHexCommand(m_comm, "81 01 04 07 00 FF");
-        EXPECT_EQ(peer->WaitFor(2).back().bytes.back(), 0xFF);
+        const std::size_t datagrams = std::string(scheme) == "udp" ? 1 : 2;  // VISCA over IP: RESET first
+        const auto got = peer->WaitFor(datagrams);
+        ASSERT_EQ(got.size(), datagrams);
+        EXPECT_EQ(got.back().bytes.back(), 0xFF);
         m_comm.SetPortOpen(false);
     }
 }

@@ -6,6 +6,7 @@
 #include "hex_bytes.h"
 #include "loopback.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -31,7 +32,8 @@ public:
     };
     struct Datagram {
         Bytes bytes;
-        Clock::time_point at;
+        Clock::time_point at;        // when it was read: late on a loaded machine, never early
+        Clock::time_point earliest;  // the socket was seen empty until then
     };
 
     explicit DatagramPeer(Answers answers)
@@ -40,15 +42,20 @@ public:
         m_fd = BoundLoopbackSocket(SOCK_DGRAM, m_port);
         m_thread = std::thread([this] { Serve(); });
     }
-    ~DatagramPeer() { Close(); }
+    ~DatagramPeer()
+    {
+        Close();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     DatagramPeer(const DatagramPeer&) = delete;
     DatagramPeer& operator=(const DatagramPeer&) = delete;
 
     int Port() const { return m_port; }
     std::string Url(const std::string& scheme) const { return scheme + "://127.0.0.1:" + std::to_string(m_port); }
 
-    // Waits until `count` datagrams have arrived in all (at most 2 s) and returns all of them.
-    std::vector<Datagram> WaitFor(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(2))
+    // Waits until `count` datagrams have arrived in all (at most 20 s) and returns all of them.
+    std::vector<Datagram> WaitFor(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20))
     {
         std::unique_lock lock(m_mutex);
         m_arrived.wait_for(lock, timeout, [&] { return m_received.size() >= count; });
@@ -62,23 +69,31 @@ public:
         return m_received;
     }
 
-    // Stops and closes the socket: from now on the port answers "port unreachable".
+    // Stops serving: from now on the port answers "port unreachable". The socket keeps the
+    // port, connected to itself so that no one else's datagram reaches it, and no other
+    // program can take the port and answer in its place.
     void Close()
     {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
+        const sockaddr_in self = LoopbackAddress(m_port);
         if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
+            ::connect(m_fd, reinterpret_cast<const sockaddr*>(&self), sizeof self);
     }
 
 private:
     void Serve()
     {
+        constexpr std::chrono::milliseconds kLook(20);
+        Clock::time_point emptyUntil = Clock::now();
         while (!m_stop) {
             pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
+            const auto looked = Clock::now();
+            const int ready = ::poll(&p, 1, static_cast<int>(kLook.count()));
+            if (ready == 0)
+                emptyUntil = std::max(emptyUntil, looked + kLook);  // nothing the whole wait
+            if (ready <= 0)
                 continue;
             std::uint8_t buffer[2048];
             sockaddr_in from{};
@@ -89,7 +104,7 @@ private:
             Bytes d(buffer, buffer + n);
             {
                 const std::lock_guard lock(m_mutex);
-                m_received.push_back({d, Clock::now()});
+                m_received.push_back({d, Clock::now(), emptyUntil});
             }
             m_arrived.notify_all();
             Answer(d, from);

@@ -28,7 +28,7 @@ protected:
     void ConnectWhenFree(const std::string& url, const std::string& settings)
     {
         MapPort(3, url);
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 400; ++i) {  // 20 s at the most
             Connect(m_comm, settings);
             if (m_comm.GetPortOpen())
                 return;
@@ -102,11 +102,13 @@ TEST_P(DeviceServerScheme, KilledServerRaisesThenReconnectWorks)
     EXPECT_NO_THROW(m_comm.SetPortOpen(false));
     EXPECT_NO_THROW(m_comm.SetOutBufferCount(0));
     ASSERT_TRUE(m_server.Start()) << m_server.Log();
+    MapPort(3, m_server.Url(GetParam()));  // a start takes ports anew
     m_pty->ReadAll();
     Connect(m_comm);
     ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
     SendHexCommand(m_comm, "81 01 04 07 02 FF");
-    EXPECT_EQ(m_pty->ReadAll(), (Bytes{0x81, 0x01, 0x04, 0x07, 0x02, 0xFF}));
+    EXPECT_EQ(m_pty->Read(6), (Bytes{0x81, 0x01, 0x04, 0x07, 0x02, 0xFF}));
+    EXPECT_EQ(m_pty->ReadAll(), Bytes{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, DeviceServerScheme, ::testing::Values("tcp", "rfc2217"),

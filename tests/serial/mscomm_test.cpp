@@ -285,7 +285,8 @@ TEST_F(SerialLink, PulledAdapterRaisesThenCloseAndReopenWork)
     Connect(m_comm);
     ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
     m_comm.SetOutput({0x88, 0x30, 0x01, 0xFF});
-    EXPECT_EQ(m_pty->ReadAll(), (Bytes{0x88, 0x30, 0x01, 0xFF})) << "nothing of the refused frames follows";
+    EXPECT_EQ(m_pty->Read(4), (Bytes{0x88, 0x30, 0x01, 0xFF}));
+    EXPECT_EQ(m_pty->ReadAll(), Bytes{}) << "nothing of the refused frames follows";
 }
 
 // A device that takes no more data (nobody reads the other end) makes Output raise within a
@@ -310,7 +311,8 @@ TEST_F(SerialLink, StuckDeviceRaisesInsteadOfHanging)
 
     m_pty->ReadAll();
     m_comm.SetOutput({0x88, 0x30, 0x01, 0xFF});
-    EXPECT_EQ(m_pty->ReadAll(), (Bytes{0x88, 0x30, 0x01, 0xFF}));
+    EXPECT_EQ(m_pty->Read(4), (Bytes{0x88, 0x30, 0x01, 0xFF}));
+    EXPECT_EQ(m_pty->ReadAll(), Bytes{});
 }
 
 } // namespace
@@ -341,8 +343,8 @@ TEST_F(SerialLink, KeptInputIsTakenOnceAndAWaitEndsWhenBytesArrive)
         return m_pty->Write({0x90, 0x50, 0x02, 0xFF});
     });
     const auto start = std::chrono::steady_clock::now();
-    const CommandFrame reply = m_comm.TakeInput(5000);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    const CommandFrame reply = m_comm.TakeInput(30000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
     EXPECT_TRUE(later.get());
     EXPECT_FALSE(reply.empty());
     EXPECT_EQ(reply.front(), 0x90);

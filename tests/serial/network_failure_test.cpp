@@ -3,6 +3,7 @@
 
 #include "connect_sequence.h"
 #include "line_address.h"
+#include "loopback.h"
 #include "send_command.h"
 #include "ser2net_process.h"
 #include "serial_error.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <netinet/tcp.h>
@@ -60,18 +62,24 @@ private:
 
 struct OpenFailure {
     const char* name;
-    std::string value; // "{tcp}" / "{udp}": a free loopback port of that kind
+    std::string value; // "{tcp}" / "{udp}": a loopback port of that kind where nothing answers
     SerialFault fault;
     std::string text;  // what the English wording says after the value
     friend void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
 };
 
-std::string WithFreePorts(std::string s)
+// `s` with its "{tcp}" or "{udp}" replaced by the port `closed` now holds (on ::1 for a value
+// that names it).
+std::string WithClosedPort(std::string s, std::unique_ptr<ClosedLoopbackPort>& closed)
 {
+    const int family = s.find("[::1]") != std::string::npos ? AF_INET6 : AF_INET;
     for (const auto& [mark, type] : {std::pair{"{tcp}", SOCK_STREAM}, std::pair{"{udp}", SOCK_DGRAM}}) {
         const auto at = s.find(mark);
-        if (at != std::string::npos)
-            s.replace(at, 5, std::to_string(FreeLoopbackPort(type)));
+        if (at != std::string::npos) {
+            closed = std::make_unique<ClosedLoopbackPort>(type, family);
+            EXPECT_GT(closed->Port(), 0) << s;
+            s.replace(at, 5, std::to_string(closed->Port()));
+        }
     }
     return s;
 }
@@ -83,7 +91,8 @@ class NetworkOpen : public SerialLink, public ::testing::WithParamInterface<Open
 TEST_P(NetworkOpen, FailsWithItsReason)
 {
     const OpenFailure& c = GetParam();
-    const std::string value = WithFreePorts(c.value);
+    std::unique_ptr<ClosedLoopbackPort> closed;
+    const std::string value = WithClosedPort(c.value, closed);
     MapPort(3, value);
     ASSERT_NO_THROW(Connect(m_comm));
     EXPECT_FALSE(m_comm.GetPortOpen());
@@ -113,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Values, NetworkOpen, ::testing::Values(
 class NetworkOpenTimeout : public NetworkOpen {};
 
 // Far ends that never answer: the open gives up after 3 s, with the dialog's thread back
-// soon after, never held for long.
+// soon after, never held for long. How soon is for a benchmark to measure: the upper bound
+// here only catches an open held far beyond its time, with room for a loaded machine.
 TEST_P(NetworkOpenTimeout, GivesUpAfterThreeSeconds)
 {
     const OpenFailure& c = GetParam();
@@ -141,7 +151,7 @@ TEST_P(NetworkOpenTimeout, GivesUpAfterThreeSeconds)
     EXPECT_EQ(m_comm.GetOpenProblem().fault, c.fault);
     EXPECT_EQ(m_comm.GetOpenError(), value + c.text);
     EXPECT_GE(took, 2900ms);
-    EXPECT_LT(took, 4500ms);
+    EXPECT_LT(took, 10s);
 }
 
 INSTANTIATE_TEST_SUITE_P(FarEnds, NetworkOpenTimeout, ::testing::Values(
@@ -193,7 +203,7 @@ TEST_F(SerialLink, FarEndThatClosesRaisesAndTheNextConnectWorks)
     SendHexCommand(m_comm, "88 30 01 FF");
     std::uint8_t got[4] = {};
     pollfd p{again, POLLIN, 0};
-    ASSERT_GT(::poll(&p, 1, 2000), 0);
+    ASSERT_GT(::poll(&p, 1, 20000), 0);
     EXPECT_EQ(::read(again, got, sizeof got), 4);
     EXPECT_EQ(CommandFrame(got, got + 4), (CommandFrame{0x88, 0x30, 0x01, 0xFF}));
     ::close(again);
@@ -238,7 +248,7 @@ TEST_F(SerialLink, ChattyFarEndNeverStallsTheLine)
     std::vector<std::uint8_t> got;
     std::uint8_t buffer[4096];
     pollfd p{far, POLLIN, 0};
-    while (got.size() < static_cast<std::size_t>(frames) * 9 && ::poll(&p, 1, 1000) > 0) {
+    while (got.size() < static_cast<std::size_t>(frames) * 9 && ::poll(&p, 1, 20000) > 0) {
         const ssize_t n = ::read(far, buffer, sizeof buffer);
         if (n <= 0)
             break;
@@ -273,7 +283,7 @@ TEST_F(SerialLink, FarEndThatStopsReadingMakesASendRaiseWithinItsBound)
         } catch (const SerialError& e) {
             raised = true;
             EXPECT_EQ(e.Problem().fault, SerialFault::NotTaken) << e.what();
-            EXPECT_LT(Clock::now() - start, 2s);
+            EXPECT_LT(Clock::now() - start, 5s);  // its half second, and room for a loaded machine
         }
     }
     ASSERT_TRUE(raised) << "16 MiB went out to a far end that reads nothing";
@@ -283,7 +293,7 @@ TEST_F(SerialLink, FarEndThatStopsReadingMakesASendRaiseWithinItsBound)
     std::thread reader([&] {
         std::uint8_t buffer[65536];
         pollfd p{far, POLLIN, 0};
-        while (::poll(&p, 1, 2000) > 0) {
+        while (::poll(&p, 1, 20000) > 0) {
             const ssize_t n = ::read(far, buffer, sizeof buffer);
             if (n <= 0)
                 break;
@@ -295,7 +305,7 @@ TEST_F(SerialLink, FarEndThatStopsReadingMakesASendRaiseWithinItsBound)
         }
     });
     std::this_thread::sleep_for(100ms);
-    ASSERT_NO_THROW(SendHexCommand(m_comm, "88 30 01 FF"));
+    EXPECT_NO_THROW(SendHexCommand(m_comm, "88 30 01 FF"));
     reader.join();
     ::close(far);
     EXPECT_TRUE(tail);

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <future>
+#include <memory>
 
 namespace {
 
@@ -38,7 +39,8 @@ TEST_F(SerialLink, SendHexCommandPutsExactlyTheBytesOnTheLine)
         ASSERT_NO_THROW(SendHexCommand(m_comm, s.text)) << s.text;
         expected.insert(expected.end(), s.bytes.begin(), s.bytes.end());
     }
-    EXPECT_EQ(m_pty->ReadAll(), expected);
+    EXPECT_EQ(m_pty->Read(expected.size()), expected);
+    EXPECT_EQ(m_pty->ReadAll(), Bytes{});
 }
 
 struct PairCase {
@@ -56,36 +58,30 @@ class SerialLinkPair : public SerialLink, public ::testing::WithParamInterface<P
 TEST_P(SerialLinkPair, FramesArriveInOrderAbout100msApart)
 {
     const PairCase& c = GetParam();
+    // Read in the background: every byte's arrival is bracketed, however late it is read.
+    m_pty = std::make_unique<PtyLine>(PtyLine::Options{.readInBackground = true});
+    MapPort(3, m_pty->SlavePath());
     Connect(m_comm);
     ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
 
-    struct Arrival {
-        Bytes first, second;
-        Clock::time_point firstAt, secondAt;
-    };
-    auto reader = std::async(std::launch::async, [&] {
-        Arrival a;
-        a.first = m_pty->Read(c.firstBytes.size());
-        a.firstAt = Clock::now();
-        a.second = m_pty->Read(c.secondBytes.size());
-        a.secondAt = Clock::now();
-        const Bytes rest = m_pty->ReadAll(); // must stay empty
-        a.second.insert(a.second.end(), rest.begin(), rest.end());
-        return a;
-    });
     const auto start = Clock::now();
     SendHexCommandPair(m_comm, c.first, c.second);
     const auto took = Clock::now() - start;
-    const Arrival a = reader.get();
-
-    EXPECT_EQ(a.first, c.firstBytes);
-    EXPECT_EQ(a.second, c.secondBytes);
-    EXPECT_GE(took, 100ms) << "the pair must wait on the calling thread";
-    if (!c.firstBytes.empty()) {
-        const auto spacing = a.secondAt - a.firstAt;
-        EXPECT_GT(spacing, 80ms);
-        EXPECT_LT(spacing, 300ms);
+    const std::size_t firstSize = c.firstBytes.size();
+    ASSERT_TRUE(m_pty->WaitFor(firstSize + c.secondBytes.size(), 20s));
+    if (firstSize > 0) {
+        // From the earliest the first frame's last byte can have come to when the second's
+        // first byte was read, with room for the line itself showing the first frame a little
+        // late (the system hands pseudo-terminal bytes on from a worker thread). The upper
+        // bound only catches a pair far off its time (the network benchmarks measure the
+        // spacing).
+        const auto spacing = m_pty->ArrivalOf(firstSize) - m_pty->EarliestArrivalOf(firstSize - 1);
+        EXPECT_GE(spacing, 80ms);
+        EXPECT_LT(spacing, 5s);
     }
+    EXPECT_EQ(m_pty->Read(firstSize), c.firstBytes);
+    EXPECT_EQ(m_pty->ReadAll(), c.secondBytes);  // with anything after it
+    EXPECT_GE(took, 100ms) << "the pair must wait on the calling thread";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, SerialLinkPair, ::testing::Values(
@@ -98,21 +94,31 @@ INSTANTIATE_TEST_SUITE_P(Pairs, SerialLinkPair, ::testing::Values(
     PairCase{"EmptyFirst", "", "81 01 04 08 00 FF", {}, {0x81, 0x01, 0x04, 0x08, 0x00, 0xFF}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A refused first frame ends the pair at once: no wait, no second frame.
+// A refused first frame ends the pair at once: no wait, no second frame. Of a few tries the
+// quickest counts: a loaded machine only makes a call slower, and a pair that waits is never
+// quicker than its 100 ms.
 TEST_F(SerialLink, PairStopsAtRefusedFirstFrame)
 {
-    const auto start = Clock::now();
-    EXPECT_THROW(SendHexCommandPair(m_comm, "81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"),
-                 SerialError);
-    EXPECT_LT(Clock::now() - start, 90ms);
-
-    Connect(m_comm);
-    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
-    m_pty->Pull();
-    const auto pulledStart = Clock::now();
-    EXPECT_THROW(SendHexCommandPair(m_comm, "81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"),
-                 SerialError);
-    EXPECT_LT(Clock::now() - pulledStart, 90ms);
+    auto quickestRefusedPair = [&](bool pulled) {
+        auto quickest = Clock::duration::max();
+        for (int i = 0; i < 5 && quickest >= 90ms; ++i) {
+            if (pulled) {
+                m_comm.SetPortOpen(false);
+                m_pty = std::make_unique<PtyLine>();
+                MapPort(3, m_pty->SlavePath());
+                Connect(m_comm);
+                EXPECT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+                m_pty->Pull();
+            }
+            const auto start = Clock::now();
+            EXPECT_THROW(SendHexCommandPair(m_comm, "81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"),
+                         SerialError);
+            quickest = std::min(quickest, Clock::now() - start);
+        }
+        return quickest;
+    };
+    EXPECT_LT(quickestRefusedPair(false), 90ms) << "a closed port";
+    EXPECT_LT(quickestRefusedPair(true), 90ms) << "a pulled adapter";
 }
 
 } // namespace

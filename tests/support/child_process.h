@@ -26,9 +26,9 @@ public:
 
     // The next whole line of standard output (without its newline), or nothing when none
     // comes within `timeout` or the output ends.
-    std::optional<std::string> ReadLine(milliseconds timeout = milliseconds(5000));
+    std::optional<std::string> ReadLine(milliseconds timeout = milliseconds(20000));
     // The next line of standard error, the same way.
-    std::optional<std::string> ReadErrorLine(milliseconds timeout = milliseconds(5000));
+    std::optional<std::string> ReadErrorLine(milliseconds timeout = milliseconds(20000));
     // Everything left on standard error; a child still running is killed to get it.
     std::string RemainingError();
 
@@ -41,7 +41,7 @@ public:
     void Signal(int sig);
     // The exit status, or nothing when the child is still running after `timeout`, or it died
     // of a signal (-signal number is returned then).
-    std::optional<int> WaitExit(milliseconds timeout = milliseconds(5000));
+    std::optional<int> WaitExit(milliseconds timeout = milliseconds(20000));
     bool Running();
 
 private:

@@ -35,7 +35,8 @@ inline int BoundLoopbackSocket(int type, int& port)
     return fd;
 }
 
-// A port on 127.0.0.1 that nothing listens on right now.
+// A port on 127.0.0.1 that nothing listens on right now. Anything may take it a moment later:
+// where the test needs it to stay unused, hold a ClosedLoopbackPort instead.
 inline int FreeLoopbackPort(int type = SOCK_STREAM)
 {
     int port = 0;
@@ -44,3 +45,46 @@ inline int FreeLoopbackPort(int type = SOCK_STREAM)
         ::close(fd);
     return port;
 }
+
+// A loopback port (127.0.0.1, or ::1 with AF_INET6) kept by this object for as long as it
+// lives, on which nothing answers: a TCP connection to it is refused, a datagram to it gets
+// "port unreachable". Its socket is bound but does not listen (TCP), or is connected to itself
+// (UDP), so that nothing from anyone else reaches it; and as no other program can bind the
+// port meanwhile, it stays that way. Port() is 0 when no port could be had.
+class ClosedLoopbackPort {
+public:
+    explicit ClosedLoopbackPort(int type = SOCK_STREAM, int family = AF_INET)
+    {
+        sockaddr_storage a{};
+        socklen_t len = 0;
+        if (family == AF_INET6) {
+            auto& a6 = reinterpret_cast<sockaddr_in6&>(a);
+            a6.sin6_family = AF_INET6;
+            a6.sin6_addr = in6addr_loopback;
+            len = sizeof a6;
+        } else {
+            reinterpret_cast<sockaddr_in&>(a) = LoopbackAddress();
+            len = sizeof(sockaddr_in);
+        }
+        m_fd = ::socket(family, type | SOCK_CLOEXEC, 0);
+        auto* address = reinterpret_cast<sockaddr*>(&a);
+        if (m_fd < 0 || ::bind(m_fd, address, len) != 0 || ::getsockname(m_fd, address, &len) != 0
+            || (type == SOCK_DGRAM && ::connect(m_fd, address, len) != 0))
+            return;
+        m_port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(a).sin6_port
+                                          : reinterpret_cast<sockaddr_in&>(a).sin_port);
+    }
+    ~ClosedLoopbackPort()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ClosedLoopbackPort(const ClosedLoopbackPort&) = delete;
+    ClosedLoopbackPort& operator=(const ClosedLoopbackPort&) = delete;
+
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};

@@ -83,10 +83,19 @@ bool PtyLine::Pump(milliseconds timeout)
     if (m_master < 0)
         return false;
     pollfd p{m_master, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(std::max<milliseconds::rep>(timeout.count(), 0))) <= 0)
+    const milliseconds wait(std::max<milliseconds::rep>(timeout.count(), 0));
+    const auto looked = Clock::now();
+    const int ready = ::poll(&p, 1, static_cast<int>(wait.count()));
+    if (ready == 0) {
+        // Nothing came for the whole wait, which began after `looked`.
+        m_emptyUntil = std::max(m_emptyUntil, looked + wait);
+        return false;
+    }
+    if (ready < 0)
         return false;
     if (!(p.revents & POLLIN)) {
         // A hang-up: no one has the slave open. Look again shortly.
+        m_emptyUntil = std::max(m_emptyUntil, looked);
         std::this_thread::sleep_for(milliseconds(2));
         return false;
     }
@@ -94,16 +103,17 @@ bool PtyLine::Pump(milliseconds timeout)
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
     if (n <= 0)
         return false;
-    Append(buffer, static_cast<std::size_t>(n), Clock::now());
+    Append(buffer, static_cast<std::size_t>(n), Clock::now(), m_emptyUntil);
     return true;
 }
 
-void PtyLine::Append(const std::uint8_t* data, std::size_t n, Clock::time_point at)
+void PtyLine::Append(const std::uint8_t* data, std::size_t n, Clock::time_point at, Clock::time_point earliest)
 {
     {
         std::lock_guard lock(m_mutex);
         m_bytes.insert(m_bytes.end(), data, data + n);
         m_times.insert(m_times.end(), n, at);
+        m_earliest.insert(m_earliest.end(), n, earliest);
     }
     m_arrived.notify_all();
 }
@@ -140,6 +150,7 @@ Bytes PtyLine::TakeFront(std::size_t count)
     Bytes front(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(n));
     m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(n));
     m_times.erase(m_times.begin(), m_times.begin() + static_cast<std::ptrdiff_t>(n));
+    m_earliest.erase(m_earliest.begin(), m_earliest.begin() + static_cast<std::ptrdiff_t>(n));
     return front;
 }
 
@@ -177,6 +188,12 @@ PtyLine::Clock::time_point PtyLine::ArrivalOf(std::size_t index) const
 {
     std::lock_guard lock(m_mutex);
     return index < m_times.size() ? m_times[index] : Clock::time_point{};
+}
+
+PtyLine::Clock::time_point PtyLine::EarliestArrivalOf(std::size_t index) const
+{
+    std::lock_guard lock(m_mutex);
+    return index < m_earliest.size() ? m_earliest[index] : Clock::time_point{};
 }
 
 termios PtyLine::Attributes() const

@@ -50,20 +50,27 @@ public:
 
     // Up to `count` bytes not yet taken: waits until that many have arrived, or none has
     // arrived for `quiet` (30 s at the most).
-    Bytes Read(std::size_t count, milliseconds quiet = milliseconds(3000));
+    Bytes Read(std::size_t count, milliseconds quiet = milliseconds(20000));
     // Everything that arrives until the line has been quiet for `quiet` (10 s at the most).
     Bytes ReadAll(milliseconds quiet = milliseconds(50));
     // Waits until at least `count` bytes not yet taken have arrived; false after `timeout`.
-    bool WaitFor(std::size_t count, milliseconds timeout = milliseconds(3000));
-    // Waits until at least `count` bytes have arrived (up to 3 s), then until the line has
+    bool WaitFor(std::size_t count, milliseconds timeout = milliseconds(20000));
+    // Waits until at least `count` bytes have arrived (up to 20 s), then until the line has
     // been quiet a little, so that stray extra bytes would show; returns everything received
     // as hex text ("81 01 FF") and forgets it.
     std::string Take(std::size_t count);
     // Everything received until the line has been quiet a little, as hex text, forgotten
     // afterwards.
     std::string TakeAll();
-    // When byte `index` of what has not yet been taken arrived.
+    // When byte `index` of what has not yet been taken arrived: when it was read, which may
+    // be late, never early.
     Clock::time_point ArrivalOf(std::size_t index) const;
+    // A time before which byte `index` had certainly not arrived: until then the line was
+    // seen empty. A reading thread held up by a loaded machine moves it earlier, never later,
+    // so the time from it to a later byte's ArrivalOf is never shorter than the real spacing
+    // of the two bytes on the line (a lower bound on that spacing holds however late either
+    // was read). Sharpest with `readInBackground`, which looks every 5 ms.
+    Clock::time_point EarliestArrivalOf(std::size_t index) const;
 
     // The line settings as the slave's user has set them (tcgetattr).
     termios Attributes() const;
@@ -80,7 +87,7 @@ public:
 private:
     // Reads what the master holds within `timeout` into the record; false when nothing came.
     bool Pump(milliseconds timeout);
-    void Append(const std::uint8_t* data, std::size_t n, Clock::time_point at);
+    void Append(const std::uint8_t* data, std::size_t n, Clock::time_point at, Clock::time_point earliest);
     // Waits until `count` bytes are held, or none has arrived for `quiet`, or `end` has come.
     void Gather(std::size_t count, milliseconds quiet, Clock::time_point end);
     Bytes TakeFront(std::size_t count);
@@ -95,4 +102,7 @@ private:
     std::condition_variable m_arrived;
     std::vector<std::uint8_t> m_bytes;
     std::vector<Clock::time_point> m_times;
+    std::vector<Clock::time_point> m_earliest;
+    // Until when the master was last seen holding nothing (only the reading thread uses it).
+    Clock::time_point m_emptyUntil = Clock::now();
 };

@@ -31,7 +31,7 @@ protected:
         window.resize(400, 200);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 20000));
     }
 
     // Buttons go side by side from (10, 10); the bottom right of the window is free.

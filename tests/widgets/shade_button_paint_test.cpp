@@ -205,7 +205,7 @@ protected:
         window.resize(300, 200);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 20000));
     }
 
     CxShadeButton* MakeButton(QSize size, quint32 style = BS_PUSHBUTTON, const QString& text = {})
