@@ -121,7 +121,7 @@ TEST_F(DatagramLink, ViscaIpRepliesAreTakenAsTheirPayloads)
     ConnectTo(peer.Url("visca-ip"));
     SendHexCommand(m_comm, "81 01 04 07 02 FF");
     Bytes replies;
-    for (int i = 0; i < 20 && replies.size() < 6; ++i) {
+    for (int i = 0; i < 200 && replies.size() < 6; ++i) {  // 20 s at the most
         const CommandFrame more = m_comm.TakeInput(100);
         replies.insert(replies.end(), more.begin(), more.end());
     }

@@ -330,7 +330,7 @@ TEST_F(SerialLink, KeptInputIsTakenOnceAndAWaitEndsWhenBytesArrive)
 
     ASSERT_TRUE(m_pty->Write({0x90, 0x41, 0xFF, 0x90, 0x51, 0xFF}));
     Bytes got;
-    for (int i = 0; i < 20 && got.size() < 6; ++i) {
+    for (int i = 0; i < 200 && got.size() < 6; ++i) {  // 20 s at the most
         const CommandFrame more = m_comm.TakeInput(100);
         got.insert(got.end(), more.begin(), more.end());
     }

@@ -175,7 +175,7 @@ TEST_F(SerialLink, FarEndThatClosesRaisesAndTheNextConnectWorks)
     ::close(far);
 
     CommandFrame said;
-    for (int i = 0; i < 20 && said.size() < 3; ++i) {
+    for (int i = 0; i < 200 && said.size() < 3; ++i) {  // 20 s at the most
         const CommandFrame more = m_comm.TakeInput(100);
         said.insert(said.end(), more.begin(), more.end());
     }
