@@ -236,7 +236,12 @@ TEST_F(SerialLink, ChattyFarEndNeverStallsTheLine)
     int frames = 0;
     const auto deadline = Clock::now() + 10s;
     while (!talked && Clock::now() < deadline) {
-        ASSERT_NO_THROW(SendHexCommand(m_comm, "81 01 06 01 18 17 03 03 FF"));
+        try {
+            SendHexCommand(m_comm, "81 01 06 01 18 17 03 03 FF");
+        } catch (const SerialError& e) {
+            ADD_FAILURE() << "after " << frames << " frames: " << e.what();
+            break;  // the talker is joined before the test ends
+        }
         ++frames;
         std::this_thread::sleep_for(2ms);
     }
