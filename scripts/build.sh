@@ -5,6 +5,7 @@
 #   windows   build-windows/    the layers without Qt and their tests for Windows (MinGW-w64),
 #                               which ctest there runs under Wine
 #   fuzz      build-fuzz/       the libFuzzer targets of fuzz/, with clang (none without it)
+# BRENLO_JOBS sets how many compile jobs run at once (all processors by default).
 # build.sh --dir [kind] prints that folder and builds nothing; the other scripts ask it, so the
 # folders are named here only.
 set -euo pipefail
@@ -31,4 +32,4 @@ if $print_only; then
   exit 0
 fi
 cmake -S "$src" -B "$dir" -G Ninja "${extra[@]}" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "${BRENLO_JOBS:-$(nproc)}"

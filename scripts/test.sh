@@ -2,6 +2,7 @@
 # test.sh [--sanitize|--windows]: installs what is needed, builds, and runs the whole test suite
 # with ctest. --sanitize: in the sanitizer build; --windows: the layers without Qt built for
 # Windows, their tests run under Wine.
+# BRENLO_JOBS sets how many tests (and compile jobs) run at once (all processors by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -14,7 +15,7 @@ esac
 ./scripts/build.sh "$kind"
 dir=$(./scripts/build.sh --dir "$kind")
 status=0
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 300 || status=$?
+ctest --test-dir "$dir" --output-on-failure -j "${BRENLO_JOBS:-$(nproc)}" --timeout 300 || status=$?
 if [ "$kind" = windows ]; then
   # Wine's server outlives the last test by a few seconds; wait for it to end.
   wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
