@@ -1,6 +1,8 @@
 #include "qt_serial_line.h"
 
-#include <QSerialPort>
+#include "line_settings.h"
+#include "serial_error.h"
+#include "win32_line.h"
 
 #include <cstdio>
 
@@ -8,43 +10,40 @@ namespace monitor {
 
 int RunQtSerialMonitor(const MonitorOptions& options, MonitorSession& session, const std::atomic<bool>& stop)
 {
-    QSerialPort port(QString::fromLocal8Bit(options.device.c_str()));
-    port.setBaudRate(options.baud);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!port.open(options.answer ? QIODevice::ReadWrite : QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "brenlo-monitor: cannot open %s: %s\n", options.device.c_str(),
-                     port.errorString().toLocal8Bit().constData());
+    Win32Line line(options.device, true);
+    LineSettings settings;
+    settings.baud = options.baud;
+    const SerialProblem failed = line.Open(settings);
+    if (failed.IsSet()) {
+        std::fprintf(stderr, "brenlo-monitor: cannot open %s\n", EnglishText(failed).c_str());
         return 1;
     }
     std::fprintf(stderr, "brenlo-monitor: reading %s at %d 8N1\n", options.device.c_str(), options.baud);
     // Short waits, so that Ctrl-C (which only sets `stop`) ends the loop promptly.
     constexpr int kPollMs = 50;
-    while (!stop.load() && session.OutputOk()) {
-        const int idle = session.IdleWaitMs();
-        const int wait = idle < 0 || idle > kPollMs ? kPollMs : idle;
-        if (port.bytesAvailable() > 0 || port.waitForReadyRead(wait)) {
-            const QByteArray data = port.readAll();
-            session.OnBytes({reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())});
-        } else if (port.error() == QSerialPort::TimeoutError) {
-            port.clearError();
-            session.OnQuiet();
-        } else if (port.error() != QSerialPort::NoError) {
-            std::fprintf(stderr, "brenlo-monitor: reading %s failed: %s\n", options.device.c_str(),
-                         port.errorString().toLocal8Bit().constData());
-            session.Finish();
-            return 3;
-        } else {
-            session.OnQuiet();
+    try {
+        while (!stop.load() && session.OutputOk()) {
+            const int idle = session.IdleWaitMs();
+            const int wait = idle < 0 || idle > kPollMs ? kPollMs : idle;
+            const CommandFrame data = line.TakeInput(wait);
+            if (!data.empty())
+                session.OnBytes({data.data(), data.size()});
+            else
+                session.OnQuiet();
+            for (const DueAnswer& answer : session.TakeDueAnswers()) {
+                try {
+                    line.Write(CommandFrame(answer.bytes.begin(), answer.bytes.end()));
+                } catch (const SerialError& e) {
+                    if (e.Problem().fault == SerialFault::DeviceRemoved)
+                        throw;
+                    std::fprintf(stderr, "brenlo-monitor: an answer could not be written: %s\n", e.what());
+                }
+            }
         }
-        for (const DueAnswer& answer : session.TakeDueAnswers()) {
-            port.write(reinterpret_cast<const char*>(answer.bytes.data()), static_cast<qint64>(answer.bytes.size()));
-            if (!port.waitForBytesWritten(500))
-                std::fprintf(stderr, "brenlo-monitor: an answer could not be written: %s\n",
-                             port.errorString().toLocal8Bit().constData());
-        }
+    } catch (const SerialError& e) {
+        std::fprintf(stderr, "brenlo-monitor: reading %s failed: %s\n", options.device.c_str(), e.what());
+        session.Finish();
+        return 3;
     }
     session.Finish();
     return 0;

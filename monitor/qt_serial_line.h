@@ -1,5 +1,5 @@
 #pragma once
-// Reading a serial device through Qt SerialPort, for systems without termios (Windows).
+// Reading a serial device on Windows, through the serial layer's Win32 line.
 
 #include "monitor_options.h"
 #include "monitor_session.h"
@@ -9,7 +9,7 @@
 namespace monitor {
 
 // Runs the monitor on `options.device` until `stop` is set or the device fails; returns the
-// exit status. Needs a QCoreApplication.
+// exit status.
 int RunQtSerialMonitor(const MonitorOptions& options, MonitorSession& session, const std::atomic<bool>& stop);
 
 } // namespace monitor
