@@ -115,6 +115,11 @@ CommandFrame CMSComm::TakeInput(int waitMs)
     return m_line->TakeInput(waitMs);
 }
 
+NumberedLine* CMSComm::GetNumberedLine()
+{
+    return GetPortOpen() ? m_line->Numbered() : nullptr;
+}
+
 void CMSComm::SetSettingsFile(std::string path)
 {
     m_settingsFile = std::move(path);
