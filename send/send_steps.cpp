@@ -109,7 +109,55 @@ std::vector<HexCommandText> FramesOf(const NamedOperation& op, const ProtocolSel
     return frames;
 }
 
-Step NamedStep(const NamedOperation& op, const ProtocolSelection& sel) { return {op.name, FramesOf(op, sel)}; }
+// The motion a pad, zoom or focus control drives.
+unsigned MotionOf(const NamedOperation& op)
+{
+    switch (op.id) {
+    case Ctl::ZoomMinus:
+    case Ctl::ZoomPlus: return kZoom;
+    case Ctl::FocusMinus:
+    case Ctl::FocusPlus: return kFocus;
+    default: return kPanTilt;
+    }
+}
+
+Step NamedStep(const NamedOperation& op, const ProtocolSelection& sel)
+{
+    Step step{op.name, FramesOf(op, sel)};
+    if (step.frames.empty())
+        return step;
+    switch (op.source) {
+    case Source::Press: step.starts = MotionOf(op); break;
+    case Source::Release: step.stops = MotionOf(op); break;
+    case Source::ClickPair: step.starts = step.stops = MotionOf(op); break;
+    default: break;
+    }
+    return step;
+}
+
+bool SameBytes(const HexCommandText& a, const HexCommandText& b)
+{
+    CommandFrame x, y;
+    HexTextToBytes(a, x);
+    HexTextToBytes(b, y);
+    return x == y;
+}
+
+// A hex step whose frame is a motion's start or end in `sel`: the motions it starts and stops.
+void MotionsOfHex(Step& step, const ProtocolSelection& sel)
+{
+    for (const NamedOperation& op : kNamed) {
+        const Step named = NamedStep(op, sel);
+        if (named.frames.empty() || !SameBytes(named.frames[0], step.frames[0]))
+            continue;
+        if (named.starts) // the first frame of a click pair sets its motion going
+            step.starts |= named.starts;
+        else
+            step.stops |= named.stops;
+    }
+    if (const ClickPairCommand* pair = FindClickPairCommand(Ctl::FocusMinus); pair && SameBytes(pair->second, step.frames[0]))
+        step.stops |= kFocus;
+}
 
 Step PresetStep(const PresetName& p, int n)
 {
@@ -193,13 +241,28 @@ std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args,
                 error = "hex needs whole byte pairs such as \"81 01 06 04 FF\", not '" + *v + "'";
                 return std::nullopt;
             }
-            steps.push_back({"hex \"" + *text + "\"", {*text}});
+            Step step{"hex \"" + *text + "\"", {*text}};
+            MotionsOfHex(step, protocol);
+            steps.push_back(std::move(step));
         } else {
             error = "unknown step '" + word + "' (brenlo-send --list shows every step)";
             return std::nullopt;
         }
     }
     return steps;
+}
+
+std::vector<Step> StopSteps(unsigned motions, const ProtocolSelection& protocol)
+{
+    std::vector<Step> stops;
+    auto add = [&](unsigned motion, const char* name, HexCommandText frame) {
+        if ((motions & motion) && !frame.empty())
+            stops.push_back({name, {std::move(frame)}, -1, kNoMotion, motion});
+    };
+    add(kPanTilt, "stop", SelectProtocolText(FindPressReleaseCommand(Ctl::Left)->release, protocol));
+    add(kZoom, "zoom-stop", SelectProtocolText(FindPressReleaseCommand(Ctl::ZoomMinus)->release, protocol));
+    add(kFocus, "focus-stop", FindClickPairCommand(Ctl::FocusMinus)->second);
+    return stops;
 }
 
 std::vector<ListedStep> ListSteps()

@@ -174,7 +174,8 @@ const Outcome kOutcomes[] = {
     {"Completion", {"--answer"}, {"left"}, 0, {"carried out"}, {"ack", "completion"}},
     {"AckAndCompletionInOneRead", {"--answer", "--answer-delay", "0"}, {"left", "stop"}, 0,
      {"carried out", "carried out"}, {"ack", "completion"}},
-    {"ErrorStopsTheScript", {"--answer", "--answer-error", "41"}, {"left", "stop"}, 3, {"error"}, {"error"}},
+    {"ErrorStopsTheScript", {"--answer", "--answer-error", "41"}, {"left", "stop"}, 3, {"error", "error on the way out"},
+     {"error"}},
     {"InquiryAnswer", {"--answer"}, {"hex", "81 09 04 00 FF"}, 0, {"carried out"}, {"inquiry answer"}},
     {"AddressReply", {"--answer"}, {"camera-address"}, 0, {"carried out"}, {"address"}},
     {"InfraredEcho", {"--answer"}, {"ir-learn", "2"}, 0, {"carried out"}, {"echo"}},
@@ -182,7 +183,7 @@ const Outcome kOutcomes[] = {
      {"ack", "ack", "completion", "completion"}},
     {"WaitShowsWhatArrives", {"--answer"}, {"left", "wait", "100", "stop"}, 0,
      {"carried out", "waited", "carried out"}, {"ack", "completion"}},
-    {"SilenceIsATimeOut", {}, {"--reply-timeout", "200", "left", "stop"}, 4, {"no answer"}, {}},
+    {"SilenceIsATimeOut", {}, {"--reply-timeout", "200", "left", "stop"}, 4, {"no answer", "no answer on the way out"}, {}},
     {"PelcoExpectsNoAnswer", {}, {"--protocol", "PELCO-D", "left", "stop"}, 0,
      {"no answer expected", "no answer expected"}, {}},
 };
@@ -201,7 +202,7 @@ TEST_P(Judged, ExitStatusAndResults)
     const auto steps = run.Json();
     std::vector<std::string> results;
     for (const auto& s : steps)
-        results.push_back(s["result"].toString().toStdString());
+        results.push_back(s["result"].toString().toStdString() + (s["on_the_way_out"].toBool() ? " on the way out" : ""));
     EXPECT_EQ(results, c.results);
     if (!steps.empty()) {
         EXPECT_EQ(Kinds(steps[0]), c.firstKinds);
@@ -462,15 +463,19 @@ TEST(SendViscaIp, AnswersArriveAsReplyDatagrams)
 {
     ViscaIpCamera camera;
     ScratchSettings settings("VISCA");
-    SendProcess send(Patient({"--device", camera.Url(), "--settings", settings.Path(), "--json", "left", "hex",
-                              "81 09 04 00 FF", "ir-aircon-on"}));
-    EXPECT_EQ(camera.Receive(), Hex("02 00 00 01 00 00 00 00 01"));  // RESET
-    camera.Reply("02 01 00 01 00 00 00 00 01");
-    EXPECT_EQ(camera.Receive(), Hex("01 00 00 09 00 00 00 00 81 01 06 01 18 17 01 03 FF"));
-    camera.Reply("01 11 00 03 00 00 00 00 90 41 FF");
-    camera.Reply("01 11 00 03 00 00 00 00 90 51 FF");
-    EXPECT_EQ(camera.Receive(), Hex("01 10 00 05 00 00 00 01 81 09 04 00 FF"));
-    camera.Reply("01 11 00 04 00 00 00 01 90 50 02 FF");
+    SendProcess send(Patient({"--device", camera.Url(), "--settings", settings.Path(), "--json", "--retries", "0", "left",
+                              "hex", "81 09 04 00 FF", "ir-aircon-on"}));
+    EXPECT_EQ(camera.Receive(), Hex("02 00 00 01 00 00 00 01 01"));  // RESET
+    camera.Reply("02 01 00 01 00 00 00 01 01");
+    EXPECT_EQ(camera.Receive(), Hex("01 00 00 09 00 00 00 02 81 01 06 01 18 17 01 03 FF"));
+    camera.Reply("01 11 00 03 00 00 00 02 90 41 FF");
+    camera.Reply("01 11 00 03 00 00 00 02 90 51 FF");
+    EXPECT_EQ(camera.Receive(), Hex("01 10 00 05 00 00 00 03 81 09 04 00 FF"));
+    camera.Reply("01 11 00 04 00 00 00 03 90 50 02 FF");
+    // The script ends early with the head moving: the stop goes on the way out.
+    EXPECT_EQ(camera.Receive(), Hex("01 00 00 09 00 00 00 04 81 01 06 01 18 17 03 03 FF"));
+    camera.Reply("01 11 00 03 00 00 00 04 90 41 FF");
+    camera.Reply("01 11 00 03 00 00 00 04 90 51 FF");
 
     // The infrared module's Modbus frame is no VISCA message: refused, nothing sent.
     const SendRun run = send.Finish();
@@ -478,12 +483,15 @@ TEST(SendViscaIp, AnswersArriveAsReplyDatagrams)
     EXPECT_NE(run.error.find("brenlo-send: ir-aircon-on: Cannot send to " + camera.Url() + ": this line carries VISCA messages only"),
               std::string::npos) << run.error;
     const auto steps = run.Json();
-    ASSERT_EQ(steps.size(), 3u);
+    ASSERT_EQ(steps.size(), 4u);
     EXPECT_EQ(Kinds(steps[0]), (std::vector<std::string>{"ack", "completion"}));
     EXPECT_EQ(steps[0]["result"].toString(), "carried out");
     EXPECT_EQ(steps[1]["answers"][0]["meaning"].toString(), "power: on");
     EXPECT_EQ(steps[1]["result"].toString(), "carried out");
     EXPECT_EQ(steps[2]["result"].toString(), "not sent");
+    EXPECT_EQ(steps[3]["step"].toString(), "stop");
+    EXPECT_TRUE(steps[3]["on_the_way_out"].toBool());
+    EXPECT_EQ(steps[3]["result"].toString(), "carried out");
 }
 
 // The URL a monitor --listen names in its first line ({"listening":"URL"} with --json).
@@ -552,8 +560,8 @@ TEST(SendListen, ViscaIpInquiriesAndErrorsAreJudged)
     } kCases[] = {
         {"Inquiries", {"--answer-delay", "0"}, {"hex", "81 09 04 00 FF", "hex", "81 09 04 48 FF"}, 0,
          {"carried out", "carried out"}, {"90 50 02 FF", "90 50 01 00 00 00 FF"}},
-        {"Error", {"--answer-error", "41"}, {"hex", "81 09 04 00 FF", "left", "stop"}, 3, {"carried out", "error"},
-         {"90 50 02 FF", "90 61 41 FF"}},
+        {"Error", {"--answer-error", "41"}, {"hex", "81 09 04 00 FF", "left", "stop"}, 3, {"carried out", "error", "error"},
+         {"90 50 02 FF", "90 61 41 FF", "90 61 41 FF"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
