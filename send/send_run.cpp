@@ -368,8 +368,9 @@ private:
             return r;
         case ReplyKind::ViscaCompletion:
             // A command's completion comes from the socket its ACK named; the interface
-            // clear broadcast comes back round the chain with no ACK.
-            if (NeedsAck(q.frame) && q.ackSocket != r.socket)
+            // clear broadcast comes back round the chain with no ACK. On a numbered line the
+            // number ties it to the message already: a completion that overtook its ACK counts.
+            if (NeedsAck(q.frame) && (q.ackSocket ? *q.ackSocket != r.socket : !m_numbered))
                 return std::nullopt;
             break;
         case ReplyKind::ViscaError:
@@ -665,8 +666,12 @@ int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& op
             break;
         StepReport r;
         printed = RunAndPrint(step, comm, listener, options, start, out, r);
+        // A motion is going once its frame went out, and ended only by a stop the camera
+        // carried out (or that no answer is expected of): a refused stop leaves it going.
         if (r.outcome != Outcome::NotSent)
-            moving = (moving | step.starts) & ~step.stops;
+            moving |= step.starts;
+        if (r.outcome == Outcome::CarriedOut || r.outcome == Outcome::NoAnswerExpected)
+            moving &= ~step.stops;
         switch (r.outcome) {
         case Outcome::LineLost:
             std::fprintf(stderr, "brenlo-send: the line was lost: %s\n", r.problem.c_str());
