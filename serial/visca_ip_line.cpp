@@ -67,6 +67,9 @@ void ViscaIpLine::Received(std::span<const std::uint8_t> datagram)
         m_resetAnswered = true;
         return;
     }
+    // An input handler (the dialog's line log) gets the reply payloads, as TakeInput would.
+    if (header->payloadType == visca_ip::kReply && HandOn(payload))
+        return;
     if (!KeepsInput())
         return;
     if (m_received.size() >= kMaxKept)
