@@ -97,6 +97,24 @@ TEST(Telnet, ReaderPutsCommandsTogetherAcrossReads)
     }
 }
 
+// A subnegotiation's payload is data too: an FF in it goes doubled, or the far end would take
+// it for the start of the command that ends the subnegotiation. A speed of 1023 (00 00 03 FF)
+// is asked for, and read back undoubled.
+TEST(Telnet, SubnegotiationDoublesTheFfOfItsPayload)
+{
+    Bytes wire;
+    telnet::AppendSubnegotiation(telnet::kComPort, Bytes{0x01, 0x00, 0x00, 0x03, 0xFF}, wire);
+    EXPECT_EQ(wire, (Bytes{0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x00, 0x03, 0xFF, 0xFF, 0xFF, 0xF0}));
+
+    telnet::Reader reader;
+    Bytes data;
+    std::vector<telnet::Event> events;
+    reader.Feed(wire, data, events);
+    EXPECT_TRUE(data.empty());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].payload, (Bytes{0x01, 0x00, 0x00, 0x03, 0xFF}));
+}
+
 // Two sides negotiate until neither has anything to say: a finite exchange, with the client's
 // COM-PORT-OPTION in force when the server takes it and refused when it does not.
 TEST(Telnet, NegotiationEndsAndTellsRefusalFromConsent)
@@ -159,6 +177,56 @@ TEST(Rfc2217, SettingsRequestsAndTheServersAnswers)
     EXPECT_EQ(*rfc2217::AnswerRequest(Bytes{0x05, 0x08}, state), (Bytes{0x69, 0x08})); // DTR on: not a setting
     EXPECT_EQ(rfc2217::SettingsOf(state), (LineSettings{2400, 'n', 8, 10}));
     EXPECT_FALSE(rfc2217::AnswerRequest(Bytes{0x01, 0x00}, state).has_value());
+}
+
+// Each parity and stop size as COM-PORT-OPTION numbers it: SET-PARITY 1 none, 2 odd, 3 even,
+// 4 mark, 5 space; SET-STOPSIZE 1 one, 2 two, 3 one and a half. A server reads them back.
+TEST(Rfc2217, ParityAndStopSizeValues)
+{
+    const struct {
+        LineSettings settings;
+        std::uint8_t parity, stopSize;
+    } rows[] = {
+        {{9600, 'n', 8, 10}, 1, 1}, {{9600, 'o', 8, 20}, 2, 2}, {{9600, 'e', 7, 15}, 3, 3},
+        {{9600, 'm', 8, 10}, 4, 1}, {{9600, 's', 8, 20}, 5, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(LineSettingsText(row.settings));
+        const auto requests = rfc2217::SettingsRequests(row.settings);
+        ASSERT_EQ(requests.size(), 5u);
+        EXPECT_EQ(requests[2], (Bytes{0x03, row.parity}));
+        EXPECT_EQ(requests[3], (Bytes{0x04, row.stopSize}));
+        rfc2217::ComPortState state;
+        for (const Bytes& r : requests)
+            rfc2217::AnswerRequest(r, state);
+        EXPECT_EQ(rfc2217::SettingsOf(state), row.settings);
+    }
+}
+
+// A server refuses a value the line cannot take, speeds outside 50 to 4,000,000 among them:
+// its reply carries the value still in force, which tells the client the request failed.
+TEST(Rfc2217, ServerKeepsItsValueForOneItCannotTake)
+{
+    rfc2217::ComPortState state;
+    for (const Bytes& r : rfc2217::SettingsRequests({4000000, 'e', 7, 20}))
+        rfc2217::AnswerRequest(r, state);
+    const struct {
+        Bytes request, reply;
+    } rows[] = {
+        {{0x01, 0x00, 0x3D, 0x09, 0x01}, {0x65, 0x00, 0x3D, 0x09, 0x00}}, // 4,000,001
+        {{0x01, 0xFF, 0xFF, 0xFF, 0xFF}, {0x65, 0x00, 0x3D, 0x09, 0x00}},
+        {{0x01, 0x00, 0x00, 0x00, 0x31}, {0x65, 0x00, 0x3D, 0x09, 0x00}}, // 49
+        {{0x02, 0x09}, {0x66, 0x07}},
+        {{0x02, 0x04}, {0x66, 0x07}},
+        {{0x03, 0x06}, {0x67, 0x03}},
+        {{0x04, 0x04}, {0x68, 0x02}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(rfc2217::AnswerRequest(row.request, state), row.reply) << ::testing::PrintToString(row.request);
+        EXPECT_EQ(rfc2217::SettingsOf(state), (LineSettings{4000000, 'e', 7, 20}));
+    }
+    EXPECT_EQ(rfc2217::AnswerRequest(Bytes{0x01, 0x00, 0x00, 0x00, 0x32}, state), (Bytes{0x65, 0x00, 0x00, 0x00, 0x32}));
+    EXPECT_EQ(rfc2217::SettingsOf(state), (LineSettings{50, 'e', 7, 20}));
 }
 
 TEST(ViscaMessage, LengthOfTheWholeMessageAtTheStart)
