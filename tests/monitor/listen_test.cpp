@@ -374,7 +374,11 @@ TEST(MonitorListen, TcpFloodKeepsMemoryBounded)
     RecordProperty("peak_memory_kb", static_cast<int>(peakKb));
     std::printf("brenlo-monitor --listen tcp after a 100 MB flood: peak memory %ld kB\n", peakKb);
     EXPECT_GT(peakKb, 0);
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed blocks in quarantine (256 MB by default), so there the peak
+    // says nothing of what the monitor holds.
     EXPECT_LT(peakKb, 64 * 1024) << "the flood piled up in the monitor";
+#endif
     ::close(fd);
 }
 
