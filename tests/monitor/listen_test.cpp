@@ -206,6 +206,25 @@ TEST(MonitorListen, Rfc2217AnswersLikeADeviceServer)
     ::close(fd);
 }
 
+// With --answer the camera's answers go back as Telnet data, every FF doubled, as the frame
+// that asked came (81 01 06 04 FF: home). A speed the line cannot have is refused: the reply
+// names the speed still in force.
+TEST(MonitorListen, Rfc2217AnswersGoBackAsTelnetData)
+{
+    Listening l("rfc2217", {"--answer"});
+    const int fd = Connect(l.Port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(Send(fd, Hex("FF FA 2C 01 00 00 25 80 FF F0")));
+    EXPECT_EQ(Receive(fd, 10), Hex("FF FA 2C 65 00 00 25 80 FF F0"));
+    ASSERT_TRUE(Send(fd, Hex("FF FA 2C 01 00 3D 09 01 FF F0 FF FA 2C 01 00 00 00 31 FF F0")));  // 4,000,001; 49
+    EXPECT_EQ(Receive(fd, 20), Hex("FF FA 2C 65 00 00 25 80 FF F0 FF FA 2C 65 00 00 25 80 FF F0"));
+
+    ASSERT_TRUE(Send(fd, Hex("81 01 06 04 FF FF")));
+    EXPECT_EQ(Receive(fd, 8), Hex("90 41 FF FF 90 51 FF FF"));
+    EXPECT_EQ(Receive(fd, 1, 200), Bytes{});
+    ::close(fd);
+}
+
 // UDP: each datagram's frame is printed as soon as it arrives.
 TEST(MonitorListen, UdpDecodesEachDatagram)
 {
@@ -399,7 +418,11 @@ TEST(MonitorListen, TcpFloodKeepsMemoryBounded)
     RecordProperty("peak_memory_kb", static_cast<int>(peakKb));
     std::printf("brenlo-monitor --listen tcp after a 100 MB flood: peak memory %ld kB\n", peakKb);
     EXPECT_GT(peakKb, 0);
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed blocks in quarantine (256 MB by default), so there the peak
+    // says nothing of what the monitor holds.
     EXPECT_LT(peakKb, 64 * 1024) << "the flood piled up in the monitor";
+#endif
     ::close(fd);
 }
 

@@ -116,7 +116,13 @@ INSTANTIATE_TEST_SUITE_P(Values, NetworkOpen, ::testing::Values(
     OpenFailure{"NoScheme", "10.0.0.5:4001", SerialFault::BadLineAddress,
                 ": not a device path or a line address (a network line is written as a URL, e.g. tcp://HOST:PORT)"},
     OpenFailure{"UnknownScheme", "telnet://10.0.0.5:23", SerialFault::BadLineAddress,
-                ": not a device path or a line address (unknown scheme \"telnet\"; use tcp, rfc2217, udp or visca-ip)"}),
+                ": not a device path or a line address (unknown scheme \"telnet\"; use tcp, rfc2217, udp or visca-ip)"},
+    OpenFailure{"NoSuchIpv6Address", "visca-ip://[1::2::3]", SerialFault::BadLineAddress,
+                ": not a device path or a line address (\"1::2::3\" is not an IPv6 address)"},
+    OpenFailure{"NoSuchIpv4Address", "tcp://1.2.3.999:4001", SerialFault::BadLineAddress,
+                ": not a device path or a line address (\"1.2.3.999\" is not an IPv4 address: four numbers from 0 to 255, e.g. 192.168.1.20)"},
+    OpenFailure{"EmptyPartOfAName", "tcp://a..b:4001", SerialFault::BadLineAddress,
+                ": not a device path or a line address (\"a..b\" is not a host name: a part between dots is empty)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class NetworkOpenTimeout : public NetworkOpen {};
