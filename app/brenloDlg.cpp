@@ -39,6 +39,36 @@ const char* const kStatusPleaseConnect = "请连接串口!";
 const char* const kStatusConnected = "连接成功！";
 const char* const kStatusFailed = "连接失败！";
 const char* const kStatusDisconnected = "连接已断开！";
+// After a send failed: the line is gone (adapter pulled, far end closed), or it is there but
+// did not take the frame.
+const char* const kStatusLineLost = "连接已中断！";
+const char* const kStatusSendFailed = "发送失败！";
+
+// The baud box's tool-tip: the box does not set the line's speed.
+const char* const kBaudBoxToolTip = "线路速率由协议决定：PELCO-D 为 2400，其他协议为 9600。连接后此框显示线路的实际速率";
+
+// What the status line says after an operation failed with `fault`; null where the line is as
+// it was (a frame the line cannot carry, settings it refused and kept its own).
+const char* StatusAfter(SerialFault fault)
+{
+    switch (fault) {
+    case SerialFault::DeviceRemoved:
+    case SerialFault::ConnectionClosed:
+    case SerialFault::PortUnreachable:
+        return kStatusLineLost;
+    case SerialFault::NotTaken:
+    case SerialFault::WriteFailed:
+        return kStatusSendFailed;
+    default:
+        return nullptr;
+    }
+}
+
+// "9600" of "9600,n,8,1".
+QString BaudOf(const std::string& settings)
+{
+    return QString::fromStdString(settings.substr(0, settings.find(',')));
+}
 
 // The style value of the shaded buttons' template controls: a visible, disabled push button
 // that takes the tab stop (WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_TABSTOP | BS_PUSHBUTTON).
@@ -61,8 +91,10 @@ void CBrenloDlg::Dispatch(Operation&& operation)
         operation();
     } catch (const SerialError& error) {
         const QString text = ChineseText(error.Problem());
-        // The status line keeps its text; its tool-tip names the failure until the next
-        // connect says how that went.
+        // Until the next connect the status line says that the line failed, and its
+        // tool-tip why.
+        if (const char* status = StatusAfter(error.Problem().fault))
+            m_status->setText(QString::fromUtf8(status));
         m_status->setToolTip(text);
         m_reportError(text);
     }
@@ -206,6 +238,7 @@ void CBrenloDlg::InitDialog()
                                            Qt::MatchExactly | Qt::MatchCaseSensitive));
     };
     select(m_baudBox, m_settings.baudText);
+    m_baudBox->setToolTip(QString::fromUtf8(kBaudBoxToolTip));
     select(m_portBox, m_settings.portText);
     select(m_protocolBox, m_settings.protocolText);
 
@@ -254,6 +287,19 @@ void CBrenloDlg::ShowAbout()
     about.exec();
 }
 
+void CBrenloDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter in a text field (preset number, hex console, status line) is not the default
+    // exit button's: typing a number and pressing Enter never ends the program. Escape and
+    // the exit button still close the dialog.
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QLineEdit*>(focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool CBrenloDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_hexEdit && event->type() == QEvent::KeyPress) {
@@ -296,6 +342,7 @@ void CBrenloDlg::ConnectPort()
         m_status->setText(QString::fromUtf8(kStatusConnected));
         m_status->setToolTip(QString());
         ApplyStep(ConnectionStep::Connected);
+        ShowBaud();
     } else {
         // The status keeps its fixed text; why the port did not open is its tool-tip.
         m_status->setText(QString::fromUtf8(kStatusFailed));
@@ -312,6 +359,7 @@ void CBrenloDlg::OnDisconnect()
     ApplyStep(ConnectionStep::Disconnected);
     // A send failure stays the tool-tip: it may be why the operator disconnected.
     m_status->setText(QString::fromUtf8(kStatusDisconnected));
+    ShowBaud();
 }
 
 void CBrenloDlg::OnCameraControl()
@@ -329,6 +377,14 @@ void CBrenloDlg::SendCameraAddress()
 
 // --- Remembered choices ---
 
+void CBrenloDlg::ShowBaud()
+{
+    // While connected (the box is disabled then), the speed the line runs at; otherwise the
+    // remembered choice. Selected by program, so nothing is written.
+    const QString text = m_comm.GetPortOpen() ? BaudOf(m_comm.GetSettings()) : QString::fromStdString(m_settings.baudText);
+    m_baudBox->setCurrentIndex(m_baudBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
 void CBrenloDlg::OnBaudChange(int index)
 {
     m_baudBox->setCurrentIndex(index);
@@ -345,6 +401,10 @@ void CBrenloDlg::OnProtocolChange(int index)
 {
     m_protocolBox->setCurrentIndex(index);
     SaveProtocol(m_settings, m_protocolBox->itemText(index).toStdString());
+    // The line takes the protocol's speed before anything is sent in it. The box is usable
+    // only while connected; a line that refuses the speed keeps its own, and says so.
+    const auto showBaud = qScopeGuard([this] { ShowBaud(); });
+    m_comm.SetSettings(ConnectSettingsFor(m_settings.selection));
     SendCameraAddress();
 }
 

@@ -41,6 +41,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 #ifdef Q_OS_WIN
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -64,6 +65,8 @@ private:
     void OnDisconnect();
     void OnCameraControl();
 
+    // The baud box shows the line's speed while connected, the remembered choice otherwise.
+    void ShowBaud();
     // The three remembered choices; index is the entry the operator picked.
     void OnBaudChange(int index);
     void OnPortChange(int index);
