@@ -74,7 +74,7 @@ public:
     void PrintNotice(const char* jsonKey, const char* label, const char* value);
 
 private:
-    void Print(const LineFrame& frame, bool answer);
+    void Print(const decode::LineFrame& frame, bool answer);
     void AddNote(std::string& line) const;
     void WritePending();
 
@@ -82,8 +82,8 @@ private:
     std::int64_t m_idleNs;
     int m_outFd;
     std::chrono::steady_clock::time_point m_start;
-    FrameDecoder m_decoder;
-    FrameDecoder m_answerDecoder;  // what the monitor writes back, for printing
+    decode::FrameDecoder m_decoder;
+    decode::FrameDecoder m_answerDecoder;  // what the monitor writes back, for printing
     AnswerMode* m_answers = nullptr;
     std::int64_t m_lastByteNs = 0;
     std::optional<std::int64_t> m_previousRecordNs;

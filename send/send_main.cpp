@@ -36,11 +36,11 @@ void PrintList(bool json)
     for (const send::ListedStep& s : list) {
         std::string line;
         if (json) {
-            line = "{\"step\":" + monitor::JsonString(s.name);
+            line = "{\"step\":" + decode::JsonString(s.name);
             for (const auto& [label, step] : {std::pair{"VISCA", &s.visca}, {"PELCO-D", &s.pelcoD}, {"PELCO-P", &s.pelcoP}}) {
                 line += ",\"" + std::string(label) + "\":[";
                 for (std::size_t i = 0; i < step->frames.size(); ++i)
-                    line += (i ? "," : "") + monitor::JsonString(step->frames[i]);
+                    line += (i ? "," : "") + decode::JsonString(step->frames[i]);
                 line += "]";
             }
             line += "}\n";

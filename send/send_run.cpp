@@ -18,9 +18,9 @@ namespace send {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using monitor::LineFrame;
-using monitor::Reply;
-using monitor::ReplyKind;
+using decode::LineFrame;
+using decode::Reply;
+using decode::ReplyKind;
 
 enum class Outcome {
     CarriedOut,
@@ -92,19 +92,19 @@ const char* OutcomeName(Outcome o)
     return "";
 }
 
-// The records of a frame the program itself wrote, as the monitor's decoder cuts them.
+// The records of a frame the program itself wrote, as the decoder cuts them.
 std::vector<LineFrame> RecordsOf(const HexCommandText& text)
 {
     CommandFrame bytes;
     HexTextToBytes(text, bytes);
     std::vector<LineFrame> records;
-    monitor::FrameDecoder decoder([&](const LineFrame& f) { records.push_back(f); });
+    decode::FrameDecoder decoder([&](const LineFrame& f) { records.push_back(f); });
     decoder.Feed(bytes, 0);
     decoder.Flush();
     return records;
 }
 
-// Reads the line and cuts what arrives into records with the monitor's decoder, judging each
+// Reads the line and cuts what arrives into records with the decoder, judging each
 // against the questions still open, oldest first.
 class Listener {
 public:
@@ -172,8 +172,8 @@ private:
 
     void OnRecord(const LineFrame& frame)
     {
-        const Reply reply = m_questions.empty() ? monitor::ReadReply(frame)
-                                               : monitor::ReadReply(frame, m_questions.front().bytes());
+        const Reply reply = m_questions.empty() ? decode::ReadReply(frame)
+                                               : decode::ReadReply(frame, m_questions.front().bytes());
         if (!m_questions.empty() && IsFinal(reply.kind)) {
             m_questions.pop_front();
             m_failed = m_failed || IsFailure(reply.kind);
@@ -185,7 +185,7 @@ private:
 
     CMSComm& m_comm;
     Clock::time_point m_start;
-    monitor::FrameDecoder m_decoder;
+    decode::FrameDecoder m_decoder;
     std::deque<LineFrame> m_questions;
     std::vector<Heard>* m_heard = nullptr;
     bool m_failed = false;
@@ -198,7 +198,7 @@ std::string HeardText(const std::vector<Heard>& heard)
     for (const Heard& h : heard) {
         if (!text.empty())
             text += "; ";
-        text += monitor::BytesText(h.frame) + " " + h.reply.meaning;
+        text += decode::BytesText(h.frame) + " " + h.reply.meaning;
     }
     return text;
 }
@@ -246,9 +246,9 @@ void AppendHeardJson(std::string& out, const std::vector<Heard>& heard)
     for (std::size_t i = 0; i < heard.size(); ++i) {
         const Heard& h = heard[i];
         out += i ? ",{" : "{";
-        out += "\"bytes\":" + monitor::JsonString(monitor::BytesText(h.frame));
-        out += ",\"kind\":" + monitor::JsonString(KindName(h.reply.kind));
-        out += ",\"meaning\":" + monitor::JsonString(h.reply.meaning);
+        out += "\"bytes\":" + decode::JsonString(decode::BytesText(h.frame));
+        out += ",\"kind\":" + decode::JsonString(KindName(h.reply.kind));
+        out += ",\"meaning\":" + decode::JsonString(h.reply.meaning);
         out += '}';
     }
     out += ']';
@@ -260,17 +260,17 @@ std::string JsonLine(const Step& step, const StepReport& r)
     std::string out = "{\"time_s\":";
     std::snprintf(number, sizeof number, "%.6f", static_cast<double>(r.startNs) / 1e9);
     out += number;
-    out += ",\"step\":" + monitor::JsonString(step.name);
+    out += ",\"step\":" + decode::JsonString(step.name);
     out += ",\"sent\":[";
     for (std::size_t i = 0; i < step.frames.size(); ++i)
-        out += (i ? "," : "") + monitor::JsonString(step.frames[i]);
+        out += (i ? "," : "") + decode::JsonString(step.frames[i]);
     out += "],\"answers\":";
     AppendHeardJson(out, r.answers);
     if (!r.earlier.empty()) {
         out += ",\"before\":";
         AppendHeardJson(out, r.earlier);
     }
-    out += ",\"result\":" + monitor::JsonString(OutcomeName(r.outcome));
+    out += ",\"result\":" + decode::JsonString(OutcomeName(r.outcome));
     out += ",\"round_trip_ms\":";
     if (r.roundTripNs) {
         std::snprintf(number, sizeof number, "%.3f", static_cast<double>(*r.roundTripNs) / 1e6);
@@ -279,7 +279,7 @@ std::string JsonLine(const Step& step, const StepReport& r)
         out += "null";
     }
     if (r.outcome == Outcome::LineLost || r.outcome == Outcome::NotSent)
-        out += ",\"problem\":" + monitor::JsonString(r.problem);
+        out += ",\"problem\":" + decode::JsonString(r.problem);
     out += '}';
     return out;
 }
@@ -299,7 +299,7 @@ StepReport RunStep(const Step& step, CMSComm& comm, Listener& listener, const Ru
     }
     for (const HexCommandText& text : step.frames)
         for (const LineFrame& record : RecordsOf(text))
-            if (monitor::IsQuestion(record))
+            if (decode::IsQuestion(record))
                 listener.Ask(record);
     const bool expectAnswer = !listener.Answered();
     const auto sent = Clock::now();

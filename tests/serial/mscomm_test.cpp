@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 // A pseudo-terminal always keeps 8 data bits and no parity, whatever it is told, so only the
 // speed and the stop bits can differ between rows here.
 struct LineCase {
+    const char* name;
     const char* settings;
     speed_t speed;
     bool twoStop;
@@ -65,10 +66,11 @@ TEST_P(SerialLinkSettings, OpenPortTakesNewSettingsAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, SerialLinkSettings, ::testing::Values(
-    LineCase{"9600,n,8,1", B9600, false},
-    LineCase{"2400,n,8,1", B2400, false},
-    LineCase{"4800,N,8,2", B4800, true},
-    LineCase{" 115200 , n , 8 , 1 ", B115200, false}));
+    LineCase{"Speed9600", "9600,n,8,1", B9600, false},
+    LineCase{"Speed2400", "2400,n,8,1", B2400, false},
+    LineCase{"TwoStopBits", "4800,N,8,2", B4800, true},
+    LineCase{"BlanksAroundFields", " 115200 , n , 8 , 1 ", B115200, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The fields the device cannot show: parity letters of either case, data bits, stop bits.
 TEST(LineSettingsText, FieldsInOrder)
@@ -109,7 +111,7 @@ TEST_F(SerialLink, BadSettingsTextRaisesAndChangesNothing)
             EXPECT_EQ(m_comm.GetSettings(), open ? "2400,n,8,1" : "9600,n,8,1");
         }
         if (open)
-            ExpectLine(m_pty->Attributes(), {"", B2400, false});
+            ExpectLine(m_pty->Attributes(), {"", "", B2400, false});
     }
 }
 

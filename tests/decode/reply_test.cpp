@@ -7,10 +7,10 @@
 
 namespace {
 
-using monitor::ReplyKind;
-using monitor_test::DecodeAll;
+using decode::ReplyKind;
+using decode_test::DecodeAll;
 
-monitor::LineFrame Decoded(const std::string& text)
+decode::LineFrame Decoded(const std::string& text)
 {
     const auto records = DecodeAll(Hex(text));
     EXPECT_EQ(records.size(), 1u) << text;
@@ -46,7 +46,7 @@ void ExpectReplies(std::initializer_list<ReplyCase> cases)
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(std::string(c.answer) + " to [" + c.question + "]");
         const auto question = Hex(c.question);
-        const monitor::Reply r = monitor::ReadReply(Decoded(c.answer), question);
+        const decode::Reply r = decode::ReadReply(Decoded(c.answer), question);
         EXPECT_STREQ(KindName(r.kind), KindName(c.kind));
         EXPECT_EQ(r.address, c.address);
         EXPECT_EQ(r.socket, c.socket);
@@ -131,18 +131,18 @@ TEST(Reply, Questions)
     for (const char* text : {"81 01 06 04 FF", "81 09 04 47 FF", "81 21 FF", "88 30 01 FF", "88 01 00 01 FF",
                              "01 06 00 01 00 02 59 CB", "11 03 00 6B 00 03 76 87",
                              "11 10 00 01 00 02 04 00 0A 01 02 C6 F0"})
-        EXPECT_TRUE(monitor::IsQuestion(Decoded(text))) << text;
+        EXPECT_TRUE(decode::IsQuestion(Decoded(text))) << text;
     for (const char* text : {"90 41 FF", "90 50 02 FF", "00 06 00 01 00 02 58 1A", "11 03 06 02 2B 00 00 00 64 C8 BA",
                              "11 83 02 C1 34", "11 10 00 01 00 02 12 98", "FF 01 00 00 00 00 01",
                              "A0 01 00 00 00 00 AF 01", "13 37"})
-        EXPECT_FALSE(monitor::IsQuestion(Decoded(text))) << text;
+        EXPECT_FALSE(decode::IsQuestion(Decoded(text))) << text;
 
     // The address set that has been round the chain is the reply, not a second question.
     const auto records = DecodeAll(Hex("88 30 01 FF 88 30 02 FF"));
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_TRUE(monitor::IsQuestion(records[0]));
-    EXPECT_FALSE(monitor::IsQuestion(records[1]));
-    EXPECT_EQ(monitor::ReadReply(records[1]).kind, ReplyKind::ViscaAddressReply);
+    EXPECT_TRUE(decode::IsQuestion(records[0]));
+    EXPECT_FALSE(decode::IsQuestion(records[1]));
+    EXPECT_EQ(decode::ReadReply(records[1]).kind, ReplyKind::ViscaAddressReply);
 }
 
 } // namespace

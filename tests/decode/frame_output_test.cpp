@@ -7,9 +7,9 @@
 
 namespace {
 
-using monitor_test::DecodeAll;
+using decode_test::DecodeAll;
 
-monitor::LineFrame Decoded(const char* text, std::int64_t timeNs)
+decode::LineFrame Decoded(const char* text, std::int64_t timeNs)
 {
     auto records = DecodeAll(Hex(text));
     EXPECT_EQ(records.size(), 1u) << text;
@@ -39,23 +39,23 @@ TEST(FrameOutput, TextLines)
          "   4.0000 s    +0.0 ms  UNKNOWN   13 37                       unknown bytes"},
     };
     for (const auto& c : kCases)
-        EXPECT_EQ(monitor::FormatTextLine(Decoded(c.bytes, c.timeNs), c.gapNs), c.line);
+        EXPECT_EQ(decode::FormatTextLine(Decoded(c.bytes, c.timeNs), c.gapNs), c.line);
 }
 
 TEST(FrameOutput, JsonLines)
 {
-    EXPECT_EQ(monitor::FormatJsonLine(Decoded("01 06 00 01 00 02 59 CC", 1'234'567'000), 100'250'000),
+    EXPECT_EQ(decode::FormatJsonLine(Decoded("01 06 00 01 00 02 59 CC", 1'234'567'000), 100'250'000),
               R"({"time_s":1.234567,"gap_ms":100.250,"protocol":"MODBUS","bytes":"01 06 00 01 00 02 59 CC",)"
               R"("checks":[{"check":"crc","ok":false,"expected":"59 CB","found":"59 CC"}],)"
               R"("meaning":"send infrared command 2"})");
 
     auto records = DecodeAll(Hex("81 01 06"));
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(monitor::FormatJsonLine(records[0], std::nullopt),
+    EXPECT_EQ(decode::FormatJsonLine(records[0], std::nullopt),
               R"({"time_s":0.000000,"gap_ms":null,"protocol":"UNKNOWN","bytes":"81 01 06","checks":[],)"
               R"("incomplete":"VISCA","meaning":"incomplete VISCA frame"})");
 
-    EXPECT_EQ(monitor::JsonString("a\"b\\c\nd"), R"("a\"b\\c\u000ad")");
+    EXPECT_EQ(decode::JsonString("a\"b\\c\nd"), R"("a\"b\\c\u000ad")");
 }
 
 } // namespace

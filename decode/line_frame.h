@@ -1,5 +1,5 @@
 #pragma once
-// One record of the line monitor: a frame of a known protocol, or a run of bytes that fit none.
+// One record of the decoder: a frame of a known protocol, or a run of bytes that fit none.
 
 #include "visca_message.h"
 
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace monitor {
+namespace decode {
 
 enum class LineProtocol { Visca, PelcoD, PelcoP, Modbus, Unknown };
 
@@ -74,4 +74,4 @@ std::size_t ModbusDataBytes(std::uint8_t function, std::uint16_t quantity) noexc
 // function, byte count, the data of its quantity, CRC. 0 for every other frame.
 std::size_t ModbusReadAnswerSize(std::span<const std::uint8_t> request) noexcept;
 
-} // namespace monitor
+} // namespace decode

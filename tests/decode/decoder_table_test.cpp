@@ -15,10 +15,10 @@
 
 namespace {
 
-using monitor::CheckKind;
-using monitor::LineFrame;
-using monitor::LineProtocol;
-using monitor_test::DecodeAll;
+using decode::CheckKind;
+using decode::LineFrame;
+using decode::LineProtocol;
+using decode_test::DecodeAll;
 
 // "sum ok", "xor 2-6 ok, xor 1-7 wants 1A", "crc wants 59 CB": the checks of a record, named
 // here independently of the monitor's own printing.
@@ -99,9 +99,9 @@ void ExpectDecodesAs(const std::string& text, LineProtocol protocol, const std::
     SCOPED_TRACE(text);
     const auto records = DecodeAll(Hex(text));
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(monitor::BytesText(records[0]), text);
+    EXPECT_EQ(decode::BytesText(records[0]), text);
     EXPECT_EQ(records[0].protocol, protocol);
-    EXPECT_EQ(monitor::DescribeFrame(records[0]), meaning);
+    EXPECT_EQ(decode::DescribeFrame(records[0]), meaning);
     EXPECT_EQ(Checks(records[0]), checks);
 }
 
@@ -302,7 +302,7 @@ TEST(DecoderTable, NoViscaMessage)
                              "88 30 01 02 FF", "89 01 06 04 FF", "80 01 06 04 FF"}) {
         SCOPED_TRACE(text);
         for (const auto& r : DecodeAll(Hex(text)))
-            EXPECT_NE(r.protocol, LineProtocol::Visca) << monitor::BytesText(r);
+            EXPECT_NE(r.protocol, LineProtocol::Visca) << decode::BytesText(r);
     }
 }
 
@@ -351,7 +351,7 @@ TEST(DecoderTable, ModbusFramesOfEveryFunction)
     for (const char* text : {"00 03 00 00 00 01 85 DB", "11 05 00 AC 12 34 02 0C"}) {
         SCOPED_TRACE(text);
         for (const auto& r : DecodeAll(Hex(text)))
-            EXPECT_NE(r.protocol, LineProtocol::Modbus) << monitor::BytesText(r);
+            EXPECT_NE(r.protocol, LineProtocol::Modbus) << decode::BytesText(r);
     }
 }
 

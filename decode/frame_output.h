@@ -8,15 +8,15 @@
 #include <optional>
 #include <string>
 
-namespace monitor {
+namespace decode {
 
 // "81 01 06 01 18 17 01 03 FF": the bytes as a Brenlo command text.
 std::string BytesText(const LineFrame& frame);
 
 // "  12.3456 s  +100.2 ms  VISCA     81 01 06 01 18 17 01 03 FF  pan/tilt drive: left (...)"
 // then the check results in brackets, e.g. "  [sum MISMATCH: expected 05]". `frame.timeNs`
-// counts from the start of the monitor; `gapNs` is the time since the previous record, absent
-// for the first, which shows "-".
+// counts from the start of the reading (the monitor's or the log's); `gapNs` is the time since
+// the previous record, absent for the first, which shows "-".
 std::string FormatTextLine(const LineFrame& frame, std::optional<std::int64_t> gapNs);
 // The same line appended to `line`, which saves the program a string per record.
 void AppendTextLine(std::string& line, const LineFrame& frame, std::optional<std::int64_t> gapNs);
@@ -29,4 +29,4 @@ std::string FormatJsonLine(const LineFrame& frame, std::optional<std::int64_t> g
 // `s` as a quoted JSON string.
 std::string JsonString(const std::string& s);
 
-} // namespace monitor
+} // namespace decode

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-namespace monitor {
+namespace decode {
 
 namespace {
 
@@ -127,4 +127,4 @@ std::string FormatJsonLine(const LineFrame& frame, std::optional<std::int64_t> g
     return out;
 }
 
-} // namespace monitor
+} // namespace decode

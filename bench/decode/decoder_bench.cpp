@@ -27,7 +27,7 @@ void RunDecoder(benchmark::State& state, PerFrame perFrame)
     const auto& stream = Stream();
     const std::size_t chunk = static_cast<std::size_t>(state.range(0));
     std::size_t frames = 0;
-    monitor::FrameDecoder decoder([&](const monitor::LineFrame& f) {
+    decode::FrameDecoder decoder([&](const decode::LineFrame& f) {
         ++frames;
         perFrame(f);
     });
@@ -42,19 +42,19 @@ void RunDecoder(benchmark::State& state, PerFrame perFrame)
 
 void BM_Frame(benchmark::State& state)
 {
-    RunDecoder(state, [](const monitor::LineFrame& f) { benchmark::DoNotOptimize(f.size); });
+    RunDecoder(state, [](const decode::LineFrame& f) { benchmark::DoNotOptimize(f.size); });
 }
 
 void BM_FrameAndDescribe(benchmark::State& state)
 {
-    RunDecoder(state, [](const monitor::LineFrame& f) { benchmark::DoNotOptimize(monitor::DescribeFrame(f)); });
+    RunDecoder(state, [](const decode::LineFrame& f) { benchmark::DoNotOptimize(decode::DescribeFrame(f)); });
 }
 
 void BM_FrameAndFormatTextLine(benchmark::State& state)
 {
     std::int64_t previous = 0;
-    RunDecoder(state, [&](const monitor::LineFrame& f) {
-        benchmark::DoNotOptimize(monitor::FormatTextLine(f, f.timeNs - previous));
+    RunDecoder(state, [&](const decode::LineFrame& f) {
+        benchmark::DoNotOptimize(decode::FormatTextLine(f, f.timeNs - previous));
         previous = f.timeNs;
     });
 }

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-namespace monitor {
+namespace decode {
 
 enum class ReplyKind {
     NotAReply,          // no answer, or an answer that does not fit the question
@@ -46,4 +46,4 @@ Reply ReadReply(const LineFrame& frame, std::span<const std::uint8_t> question =
 // unit (a broadcast to unit 0 is never answered).
 bool IsQuestion(const LineFrame& frame);
 
-} // namespace monitor
+} // namespace decode

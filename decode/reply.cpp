@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace monitor {
+namespace decode {
 
 namespace {
 
@@ -163,4 +163,4 @@ bool IsQuestion(const LineFrame& frame)
     }
 }
 
-} // namespace monitor
+} // namespace decode

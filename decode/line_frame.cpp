@@ -1,6 +1,6 @@
 #include "line_frame.h"
 
-namespace monitor {
+namespace decode {
 
 const char* ProtocolLabel(LineProtocol protocol) noexcept
 {
@@ -38,4 +38,4 @@ std::size_t ModbusReadAnswerSize(std::span<const std::uint8_t> request) noexcept
     return 5 + ModbusDataBytes(request[1], static_cast<std::uint16_t>(request[4] << 8 | request[5]));
 }
 
-} // namespace monitor
+} // namespace decode

@@ -11,9 +11,9 @@
 
 namespace {
 
-using monitor::LineFrame;
-using monitor::LineProtocol;
-using monitor_test::RecordingDecoder;
+using decode::LineFrame;
+using decode::LineProtocol;
+using decode_test::RecordingDecoder;
 
 struct Rec {
     LineProtocol protocol;
@@ -21,7 +21,7 @@ struct Rec {
     friend bool operator==(const Rec&, const Rec&) = default;
     friend std::ostream& operator<<(std::ostream& os, const Rec& r)
     {
-        return os << monitor::ProtocolLabel(r.protocol) << " [" << r.bytes << "]";
+        return os << decode::ProtocolLabel(r.protocol) << " [" << r.bytes << "]";
     }
 };
 
@@ -29,7 +29,7 @@ std::vector<Rec> Recs(const std::vector<LineFrame>& frames)
 {
     std::vector<Rec> out;
     for (const auto& f : frames)
-        out.push_back({f.protocol, monitor::BytesText(f)});
+        out.push_back({f.protocol, decode::BytesText(f)});
     return out;
 }
 
@@ -99,7 +99,7 @@ TEST(DecoderStream, NothingIsLostOrReorderedAndChunkingDoesNotMatter)
             stream.insert(stream.end(), bytes.begin(), bytes.end());
         }
 
-        const auto whole = monitor_test::DecodeAll(stream);
+        const auto whole = decode_test::DecodeAll(stream);
         std::vector<std::uint8_t> joined;
         for (const auto& r : whole)
             joined.insert(joined.end(), r.bytes().begin(), r.bytes().end());
@@ -221,9 +221,9 @@ TEST(DecoderStream, AFrameCutOffAtTheEndIsReportedIncompleteOnlyOnFlush)
         d.decoder.Flush();
         ASSERT_EQ(d.records.size(), 1u) << c.stream;
         EXPECT_EQ(d.records[0].protocol, LineProtocol::Unknown) << c.stream;
-        EXPECT_EQ(monitor::BytesText(d.records[0]), c.stream);
+        EXPECT_EQ(decode::BytesText(d.records[0]), c.stream);
         EXPECT_EQ(d.records[0].unfinished, c.unfinished) << c.stream;
-        EXPECT_EQ(monitor::DescribeFrame(d.records[0]), c.meaning) << c.stream;
+        EXPECT_EQ(decode::DescribeFrame(d.records[0]), c.meaning) << c.stream;
         EXPECT_FALSE(d.decoder.HasPending()) << c.stream;
     }
 
@@ -281,7 +281,7 @@ TEST(DecoderStream, EverySplitGivesTheRecordsOfOneRead)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.stream);
         const auto bytes = Hex(c.stream);
-        EXPECT_EQ(Recs(monitor_test::DecodeAll(bytes)), c.records) << "one read";
+        EXPECT_EQ(Recs(decode_test::DecodeAll(bytes)), c.records) << "one read";
         for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
             RecordingDecoder d;
             d.Feed(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
@@ -347,8 +347,8 @@ TEST(DecoderStream, AnswersAreReadByTheQuestionBeforeThem)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.stream);
         std::vector<std::string> meanings;
-        for (const auto& r : monitor_test::DecodeAll(Hex(c.stream)))
-            meanings.push_back(monitor::DescribeFrame(r));
+        for (const auto& r : decode_test::DecodeAll(Hex(c.stream)))
+            meanings.push_back(decode::DescribeFrame(r));
         EXPECT_EQ(meanings, c.meanings);
     }
 
@@ -358,7 +358,7 @@ TEST(DecoderStream, AnswersAreReadByTheQuestionBeforeThem)
     d.decoder.Flush();
     ASSERT_EQ(Recs(d.records), (std::vector<Rec>{{LineProtocol::Modbus, "01 03 00 00 00 01 84 0A"},
                                                   {LineProtocol::Modbus, "01 03 02 00 07 F9 87"}}));
-    EXPECT_EQ(d.records[1].role, monitor::FrameRole::Answer);
+    EXPECT_EQ(d.records[1].role, decode::FrameRole::Answer);
     EXPECT_FALSE(d.records[1].checkResults()[0].ok);
 }
 

@@ -23,7 +23,7 @@
 #include <span>
 #include <vector>
 
-namespace monitor {
+namespace decode {
 
 class FrameDecoder {
 public:
@@ -94,4 +94,4 @@ private:
     Expected m_expected;
 };
 
-} // namespace monitor
+} // namespace decode

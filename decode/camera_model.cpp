@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <span>
 
-namespace monitor {
+namespace decode {
 
 namespace {
 
@@ -213,4 +213,4 @@ void CameraModel::Modbus(const LineFrame& frame, std::vector<TimedAnswer>& out) 
     out.push_back({due, reply});
 }
 
-} // namespace monitor
+} // namespace decode

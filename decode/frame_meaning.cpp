@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace monitor {
+namespace decode {
 
 namespace {
 
@@ -690,4 +690,4 @@ std::string DescribeFrame(const LineFrame& frame)
     return text;
 }
 
-} // namespace monitor
+} // namespace decode

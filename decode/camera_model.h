@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace monitor {
+namespace decode {
 
 struct TimedAnswer {
     std::int64_t dueNs;              // on the clock of the frames' timeNs
@@ -59,4 +59,4 @@ private:
     std::array<std::int64_t, 2> m_socketFreeNs{};
 };
 
-} // namespace monitor
+} // namespace decode

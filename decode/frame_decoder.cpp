@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace monitor {
+namespace decode {
 
 namespace {
 
@@ -494,4 +494,4 @@ void FrameDecoder::EmitUnknown()
     m_unknown.unfinished = LineProtocol::Unknown;
 }
 
-} // namespace monitor
+} // namespace decode

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-namespace monitor_test {
+namespace decode_test {
 
 struct RecordingDecoder {
-    std::vector<monitor::LineFrame> records;
-    monitor::FrameDecoder decoder{[this](const monitor::LineFrame& f) { records.push_back(f); }};
+    std::vector<decode::LineFrame> records;
+    decode::FrameDecoder decoder{[this](const decode::LineFrame& f) { records.push_back(f); }};
 
     void Feed(const std::vector<std::uint8_t>& bytes, std::int64_t t = 0) { decoder.Feed(bytes, t); }
     void Feed(const std::string& hex, std::int64_t t = 0) { Feed(Hex(hex), t); }
 };
 
 // Every record of `bytes` fed at once and flushed.
-inline std::vector<monitor::LineFrame> DecodeAll(const std::vector<std::uint8_t>& bytes)
+inline std::vector<decode::LineFrame> DecodeAll(const std::vector<std::uint8_t>& bytes)
 {
     RecordingDecoder d;
     d.Feed(bytes);
@@ -28,4 +28,4 @@ inline std::vector<monitor::LineFrame> DecodeAll(const std::vector<std::uint8_t>
     return d.records;
 }
 
-} // namespace monitor_test
+} // namespace decode_test

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace monitor {
+namespace decode {
 
 // A short English phrase, e.g. "pan/tilt drive: left (pan speed 18, tilt speed 17)", led by
 // the device when it is not the first ("camera 2: ", "slave 3: ", "all slaves: "). A frame
@@ -20,4 +20,4 @@ std::string DescribeFrame(const LineFrame& frame);
 // The same phrase without the device in front.
 std::string DescribeFrameBody(const LineFrame& frame);
 
-} // namespace monitor
+} // namespace decode
