@@ -1,12 +1,15 @@
 #include "send_run.h"
 
 #include "frame_decoder.h"
+#include "program_output.h"
 #include "frame_output.h"
 #include "reply.h"
 #include "send_command.h"
 #include "serial_error.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -337,7 +340,11 @@ int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& op
         }
         const std::string line = (options.json ? JsonLine(step, r) : TextLine(step, r, options)) + "\n";
         std::fputs(line.c_str(), out);
-        std::fflush(out);
+        // A report that is cut short must not read as a verdict.
+        if (!cli::Flushed(out)) {
+            std::fprintf(stderr, "brenlo-send: cannot write the output: %s\n", std::strerror(errno));
+            return kOutputFailed;
+        }
         switch (r.outcome) {
         case Outcome::LineLost:
             std::fprintf(stderr, "brenlo-send: the line was lost: %s\n", r.problem.c_str());

@@ -23,10 +23,12 @@ enum ExitStatus {
     kBadArguments = 2,
     kDeviceError = 3, // the device answered with an error or an exception
     kNoAnswer = 4,    // an answer was expected and none came in time
+    kOutputFailed = 5, // the report could not be written; no further step was sent
 };
 
 // Runs `steps` in order on `comm` (open, keeping its input), printing one line per step on
-// `out`; stops at the first step that fails. Returns the exit status.
+// `out`; stops at the first step that fails, or whose line cannot be written to `out`.
+// Returns the exit status.
 int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& options, std::FILE* out);
 
 } // namespace send
