@@ -27,6 +27,6 @@ _brenlo_monitor()
             return ;;
     esac
 
-    COMPREPLY=($(compgen -W '$(_parse_help "$1")' -- "$cur"))
+    COMPREPLY=($(compgen -W '$(_parse_help "$1" | sort -u)' -- "$cur"))
 } &&
     complete -F _brenlo_monitor brenlo-monitor

@@ -26,7 +26,7 @@ _brenlo_send()
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '$(_parse_help "$1")' -- "$cur"))
+        COMPREPLY=($(compgen -W '$(_parse_help "$1" | sort -u)' -- "$cur"))
         return
     fi
 

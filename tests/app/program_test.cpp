@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -110,6 +112,30 @@ TEST(BrenloOptions, TheAboutBoxShowsTheVersionTheProgramsPrint)
     for (const QLabel* label : about.findChildren<QLabel*>())
         labels << label->text();
     EXPECT_TRUE(labels.contains(QString::fromStdString("Brenlo " + number + " 版"))) << labels.join('|').toStdString();
+}
+
+// Each manual page names every option its program's --help names, so that an option added to
+// a program without its page shows here.
+TEST(BrenloOptions, EveryOptionOfHelpIsInTheManualPage)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } kPrograms[] = {{BRENLO_PATH, "brenlo"}, {BRENLO_MONITOR_PATH, "brenlo-monitor"}, {BRENLO_SEND_PATH, "brenlo-send"}};
+    for (const auto& p : kPrograms) {
+        const ProgramRun help = RunBrenlo(kNoDisplay, {"--help"}, p.path);
+        std::set<std::string> options;
+        const std::regex option("--[a-z][a-z-]*[a-z]");
+        for (const std::string& line : help.lines)
+            for (auto m = std::sregex_iterator(line.begin(), line.end(), option); m != std::sregex_iterator(); ++m)
+                options.insert(m->str());
+        EXPECT_GE(options.size(), 3u) << p.name;
+        // In roff every '-' of an option is written "\-".
+        const std::string page = ReadText(std::string(BRENLO_DOC_DIR "/") + p.name + ".1.in");
+        ASSERT_FALSE(page.empty()) << p.name;
+        for (const std::string& o : options)
+            EXPECT_NE(page.find(std::regex_replace(o, std::regex("-"), "\\-")), std::string::npos) << p.name << " " << o;
+    }
 }
 
 // Waits up to 20 s for `path` to be a folder.
