@@ -19,6 +19,11 @@ namespace {
 
 // Waits are short, so that a signal (which only sets `stop`) ends the monitor promptly.
 constexpr int kPollMs = 50;
+// What the monitor takes from a sender's stream at a time, and all Qt keeps of it meanwhile:
+// a sender faster than the output waits in its own send, held back by TCP, instead of
+// piling up here.
+constexpr qint64 kStreamChunk = 64 * 1024;
+constexpr int kDatagramsAtOnce = 64;
 
 std::string Url(LineKind kind, const QHostAddress& address, quint16 port)
 {
@@ -76,7 +81,7 @@ int RunStream(const ListenOption& listen, const QHostAddress& bind, MonitorSessi
         if (sender) {
             if (sender->bytesAvailable() > 0 || sender->waitForReadyRead(WaitMs(session))) {
                 gotBytes = true;
-                const QByteArray bytes = sender->readAll();
+                const QByteArray bytes = sender->read(kStreamChunk);
                 if (listen.kind == LineKind::Rfc2217) {
                     const Rfc2217FarEnd::Result r = deviceServer.Feed(Span(bytes));
                     if (!r.answers.empty()) {
@@ -117,6 +122,7 @@ int RunStream(const ListenOption& listen, const QHostAddress& bind, MonitorSessi
                     continue;
                 }
                 incoming->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                incoming->setReadBufferSize(kStreamChunk);
                 sender = std::move(incoming);
                 senderName = name;
                 deviceServer = {};
@@ -145,7 +151,8 @@ int RunDatagram(const ListenOption& listen, const QHostAddress& bind, MonitorSes
     ViscaIpFarEnd camera;
     while (!stop.load() && session.OutputOk()) {
         if (socket.hasPendingDatagrams() || socket.waitForReadyRead(WaitMs(session))) {
-            while (socket.hasPendingDatagrams()) {
+            // A few at a time, so that a flood of datagrams still lets answers and Ctrl-C through.
+            for (int taken = 0; taken < kDatagramsAtOnce && socket.hasPendingDatagrams(); ++taken) {
                 const QNetworkDatagram d = socket.receiveDatagram();
                 const std::string name = Peer(d.senderAddress(), static_cast<quint16>(d.senderPort()));
                 senderAddress = d.senderAddress();

@@ -64,12 +64,13 @@ int main(int argc, char** argv)
         return cli::PrintOut("brenlo-monitor", monitor::MonitorUsage(), 4);
     if (options->version)
         return cli::PrintOut("brenlo-monitor", cli::VersionText("brenlo-monitor"), 4);
+    // Every kind of line needs it: Qt's sockets, and the lock Qt SerialPort takes on a device.
+    QCoreApplication app(argc, argv);
     monitor::MonitorSession session(options->json, IdleGapNs(*options), stdout);
     monitor::AnswerMode answers(options->answers);
     if (options->answer)
         session.AttachAnswers(answers);
     if (options->listen) {
-        QCoreApplication app(argc, argv);
         std::signal(SIGINT, OnInterrupt);
         std::signal(SIGTERM, OnInterrupt);
 #if !defined(_WIN32)
@@ -84,7 +85,6 @@ int main(int argc, char** argv)
                              "and --device instead\n");
         return 2;
     }
-    QCoreApplication app(argc, argv);
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
     const int status = monitor::RunQtSerialMonitor(*options, session, g_stop);

@@ -43,6 +43,7 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         {{"version"}},
         {{"device"}, "a path"},
         {{"baud"}, "a line speed"},
+        {{"shared"}},
         {{"virtual"}},
         {{"stay"}},
         {{"listen"}, "KIND:PORT"},
@@ -65,6 +66,7 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         return std::nullopt;
     }
     o.device = line.Value("device");
+    o.shared = line.IsSet("shared");
     o.virtualLine = line.IsSet("virtual");
     o.stay = line.IsSet("stay");
     if (line.IsSet("bind"))
@@ -123,6 +125,10 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         error = "--baud applies to --device only";
         return std::nullopt;
     }
+    if (o.shared && o.device.empty()) {
+        error = "--shared applies to --device only";
+        return std::nullopt;
+    }
     if (o.stay && !o.virtualLine) {
         error = "--stay applies to --virtual only";
         return std::nullopt;
@@ -132,7 +138,7 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
 
 const char* MonitorUsage() noexcept
 {
-    return R"(usage: brenlo-monitor --device PATH [--baud N] [--json] [ANSWER]
+    return R"(usage: brenlo-monitor --device PATH [--baud N] [--shared] [--json] [ANSWER]
        brenlo-monitor --virtual [--stay] [--json] [ANSWER]
        brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json] [ANSWER]
        brenlo-monitor --help | --version
@@ -147,6 +153,11 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                  as it is, to its end
   --baud N       line speed for --device: 1200 ... 115200, default 9600 (Brenlo sends
                  PELCO-D at 2400 and everything else at 9600)
+  --shared       with --device: read a serial device that another program holds (the
+                 dialog, brenlo-send). Without it such a device is refused (status 1),
+                 and while the monitor reads one, they cannot open it. A warning is
+                 printed: every byte the monitor reads, the other program does not get,
+                 the camera's answers it waits for among them
   --virtual      create a pseudo-terminal pair, print "virtual line: PATH" as the first
                  line and read what a sender writes to PATH (Linux and other POSIX
                  systems only). The monitor waits for the first sender; when the last

@@ -1,14 +1,18 @@
 #include "posix_line.h"
 
+#include <QSerialPort>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -70,29 +74,97 @@ void MakeRaw(termios& t)
     t.c_cc[VTIME] = 0;
 }
 
-// Read-only, 8N1, no flow control. A path that is not a terminal is read as it is;
-// `terminal` tells which.
-int OpenDevice(const MonitorOptions& o, bool& terminal)
-{
-    const int fd = open(o.device.c_str(), (o.answer ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        std::fprintf(stderr, "brenlo-monitor: cannot open %s: %s\n", o.device.c_str(), std::strerror(errno));
-        return -1;
+// The device the monitor reads. A serial device is held by Qt SerialPort's lock, the one
+// the dialog and brenlo-send take (a lock file and an exclusive open), so that neither
+// opens it while the monitor reads it, and the port closes it; other paths are the
+// monitor's own.
+struct Device {
+    int fd = -1;
+    bool terminal = false;
+    std::unique_ptr<QSerialPort> lock;
+
+    Device() = default;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+    ~Device() { Close(); }
+    void Close()
+    {
+        if (lock)
+            lock->close();
+        else if (fd >= 0)
+            close(fd);
+        lock.reset();
+        fd = -1;
     }
+};
+
+enum class Locked { Yes, Held, NotSerial };
+
+// Takes the serial device's lock; Held: another program holds it (its lock file or an
+// exclusive open). NotSerial also covers a device Qt cannot open at all: the plain open then
+// says why.
+Locked TakeLock(const MonitorOptions& o, Device& device)
+{
+    struct stat st {};
+    if (stat(o.device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return Locked::NotSerial;
+    auto port = std::make_unique<QSerialPort>(QString::fromLocal8Bit(o.device.c_str()));
+    port->setBaudRate(o.baud);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    if (port->open(o.answer ? QIODevice::ReadWrite : QIODevice::ReadOnly)) {
+        device.fd = static_cast<int>(port->handle());
+        device.lock = std::move(port);
+        return Locked::Yes;
+    }
+    // Qt says "permission" both for a device we may not open and for one that is held; only
+    // the first shows in the device file's permissions.
+    const int access = o.answer ? R_OK | W_OK : R_OK;
+    if (port->error() == QSerialPort::PermissionError && ::access(o.device.c_str(), access) == 0)
+        return Locked::Held;
+    return Locked::NotSerial;
+}
+
+// 8N1, no flow control; read-only unless answering. A path that is not a terminal is read as
+// it is. A serial device another program holds is refused unless --shared.
+bool OpenDevice(const MonitorOptions& o, Device& device)
+{
+    const Locked locked = TakeLock(o, device);
+    if (locked == Locked::Held && !o.shared) {
+        std::fprintf(stderr,
+                     "brenlo-monitor: cannot open %s: busy: in use by another program (the dialog or brenlo-send); "
+                     "--shared reads it anyway\n",
+                     o.device.c_str());
+        return false;
+    }
+    if (locked == Locked::Held)
+        std::fprintf(stderr,
+                     "brenlo-monitor: warning: %s is in use by another program; what the monitor reads, that "
+                     "program does not get, its answers among them\n",
+                     o.device.c_str());
+    if (locked != Locked::Yes) {
+        device.fd = open(o.device.c_str(), (o.answer ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (device.fd < 0) {
+            std::fprintf(stderr, "brenlo-monitor: cannot open %s: %s\n", o.device.c_str(), std::strerror(errno));
+            return false;
+        }
+    }
+    fcntl(device.fd, F_SETFL, fcntl(device.fd, F_GETFL) | O_NONBLOCK);
     termios t{};
-    terminal = tcgetattr(fd, &t) == 0;
-    if (terminal) {
+    device.terminal = tcgetattr(device.fd, &t) == 0;
+    if (device.terminal) {
         MakeRaw(t);
         cfsetispeed(&t, SpeedConstant(o.baud));
         cfsetospeed(&t, SpeedConstant(o.baud));
-        if (tcsetattr(fd, TCSANOW, &t) != 0) {
+        if (tcsetattr(device.fd, TCSANOW, &t) != 0) {
             std::fprintf(stderr, "brenlo-monitor: cannot set %d 8N1 on %s: %s\n", o.baud, o.device.c_str(),
                          std::strerror(errno));
-            close(fd);
-            return -1;
+            return false;
         }
     }
-    return fd;
+    return true;
 }
 
 // The master side of a new pseudo-terminal pair; `slave` receives the path a sender opens.
@@ -184,8 +256,15 @@ int RunPosixMonitor(const MonitorOptions& options, MonitorSession& session)
         return 1;
     }
     std::string slave;
-    bool terminal = true;
-    const int fd = options.virtualLine ? OpenVirtualLine(slave) : OpenDevice(options, terminal);
+    Device device;
+    if (options.virtualLine) {
+        device.fd = OpenVirtualLine(slave);
+        device.terminal = true;
+    } else if (!OpenDevice(options, device)) {
+        return 1;
+    }
+    const int fd = device.fd;
+    const bool terminal = device.terminal;
     if (fd < 0)
         return 1;
     if (options.virtualLine) {
@@ -245,7 +324,6 @@ int RunPosixMonitor(const MonitorOptions& options, MonitorSession& session)
         }
     }
     session.Finish();
-    close(fd);
     return status;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The steps of a brenlo-send script: the dialog's operations by name, any frame as hex text,
-// and pauses. A named step takes its bytes from the tables the dialog sends from (command
-// tables, preset and infrared frames), chosen by the protocol the same way.
+// The steps of a brenlo-send script: the dialog's operations by name (operations.h), any frame
+// as hex text, and pauses. A named step takes its bytes from the same row the dialog's control
+// sends, chosen by the protocol the same way; presets and learning buttons are numbered.
 
 #include "command_tables.h"
 #include "hex_command.h"

@@ -5,8 +5,8 @@
 // edited mapping takes effect at the next connect: a serial device of this machine, or a line
 // across the network (line_address.h). The caller never learns which kind it has.
 //
-// The dialog's line is transmit-only: what arrives is read and discarded, so a chatty far end
-// never stalls it. A caller that wants the replies asks for them with SetReceiveInput.
+// What arrives is discarded unless a caller asks for it: kept for TakeInput (SetReceiveInput),
+// or handed on as it comes (SetTap), so a chatty far end never stalls the line.
 //
 // All operations run on the calling thread and need no running event loop: an open takes at
 // most 3 s, and Output hands its bytes to the operating system within half a second or
@@ -15,7 +15,10 @@
 #include "hex_command.h"
 #include "serial_error.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 class CommLine;
@@ -88,6 +91,17 @@ public:
     // SerialError when the line is closed or was lost (far end closed, device removed).
     CommandFrame TakeInput(int waitMs);
 
+    // What passes the line, for a log of it. Set before opening; kept for every later open.
+    // `received` gets every byte the line receives, as it arrives (whenever the event loop
+    // runs, and at each SetOutput before its frame goes), and TakeInput then gets none;
+    // `sent` gets every frame SetOutput has handed over, once it has. Neither may use the
+    // line. Empty functions: nothing is told.
+    struct Tap {
+        std::function<void(std::span<const std::uint8_t> bytes)> received;
+        std::function<void(const CommandFrame& frame)> sent;
+    };
+    void SetTap(Tap tap);
+
     // Where the [ports] mapping is read; ".//system.ini" in the working directory by default.
     void SetSettingsFile(std::string path);
     // The line the next opens use in place of the one [ports] maps the port to, whatever the
@@ -104,4 +118,5 @@ private:
     std::string m_device;
     SerialProblem m_openProblem;
     bool m_keepInput = false;
+    Tap m_tap;
 };

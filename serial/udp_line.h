@@ -39,8 +39,13 @@ protected:
     // to refuse the frame before anything is sent.
     virtual std::vector<Datagram> Encode(const CommandFrame& frame);
 
-    // For subclasses: keeps received data for TakeInput when the line keeps its input.
-    void Keep(std::span<const std::uint8_t> data) { m_input.Add(data); }
+    // For subclasses: received data for the input handler, or kept for TakeInput when the
+    // line keeps its input.
+    void Keep(std::span<const std::uint8_t> data)
+    {
+        if (!HandOn(data))
+            m_input.Add(data);
+    }
     // Sends one datagram, or throws SerialError.
     void Send(std::span<const std::uint8_t> datagram);
     // Takes in every datagram that has arrived, first waiting up to waitMs for one when none

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,47 @@ TEST(MonitorListen, TcpAnswersThroughTheCameraModel)
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(Send(fd, Hex("81 01 04 07 02 FF")));
     EXPECT_EQ(Receive(fd, 6), Hex("90 41 FF 90 51 FF"));
+    ::close(fd);
+}
+
+} // namespace
+
+namespace {
+
+// The most memory the process has held so far (VmHWM), in kB; 0 when it cannot be read.
+long PeakMemoryKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// A sender that floods a TCP line faster than the monitor can print it: what the monitor has
+// not read yet waits in the sender's send, held back by TCP, not in the monitor's memory.
+// Output to /dev/null, so that the port comes from standard error.
+TEST(MonitorListen, TcpFloodKeepsMemoryBounded)
+{
+    MonitorProcess m(kMonitor, {"--listen", "tcp:0"}, "/dev/null");
+    const auto said = m.ReadErrorLine();
+    ASSERT_TRUE(said.has_value()) << m.RemainingError();
+    const auto colon = said->rfind(':');
+    const int fd = Connect(std::atoi(said->c_str() + colon + 1));
+    ASSERT_GE(fd, 0) << *said;
+    Bytes garbage(64 * 1024);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<std::uint8_t>(0x20 + i % 0x5F);  // no frame starts in it
+    constexpr int kChunks = 1600;  // 100 MB
+    int sent = 0;
+    while (sent < kChunks && Send(fd, garbage))
+        ++sent;
+    EXPECT_EQ(sent, kChunks);
+    const long peakKb = PeakMemoryKb(m.Pid());
+    RecordProperty("peak_memory_kb", static_cast<int>(peakKb));
+    std::printf("brenlo-monitor --listen tcp after a 100 MB flood: peak memory %ld kB\n", peakKb);
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 64 * 1024) << "the flood piled up in the monitor";
     ::close(fd);
 }
 
