@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+./scripts/setup.sh   # lintian, desktop-file-validate, appstreamcli, man, bash completion
 folder=${1:-$(./scripts/build.sh --dir package)}
 version=$(sed -n 's/^project(Brenlo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=$folder/brenlo_${version}_amd64.deb

@@ -11,6 +11,7 @@
 #include "pty_line.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -136,6 +137,23 @@ TEST(BrenloOptions, EveryOptionOfHelpIsInTheManualPage)
         for (const std::string& o : options)
             EXPECT_NE(page.find(std::regex_replace(o, std::regex("-"), "\\-")), std::string::npos) << p.name << " " << o;
     }
+}
+
+// The menu entry's icon is the program's own: at 32 and 16 pixels the theme's icons are the
+// dialog's icon 128, pixel for pixel, and every size is drawn.
+TEST(BrenloOptions, TheThemeIconsAreTheProgramsIcon)
+{
+#ifndef BRENLO_THEME_ICONS
+    GTEST_SKIP() << "this build installs nothing";
+#else
+    const QString theme = QStringLiteral(BRENLO_THEME_ICONS);
+    const QString icons = QStringLiteral(BRENLO_SOURCE_ICONS);
+    const auto image = [](const QString& path) { return QImage(path).convertToFormat(QImage::Format_ARGB32); };
+    EXPECT_EQ(image(theme + "/32x32/apps/brenlo.png"), image(icons + "/128.png"));
+    EXPECT_EQ(image(theme + "/16x16/apps/brenlo.png"), image(icons + "/128_16.png"));
+    for (const int size : {22, 24, 48, 64, 128, 256})
+        EXPECT_EQ(QImage(theme + QStringLiteral("/%1x%1/apps/brenlo.png").arg(size)).size(), QSize(size, size));
+#endif
 }
 
 // Waits up to 20 s for `path` to be a folder.
