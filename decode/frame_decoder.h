@@ -15,6 +15,9 @@
 // for such a reading to fill up). After its request, a read answer is a checked frame.
 
 #include "line_frame.h"
+#include "modbus_recogniser.h"
+#include "reading.h"
+#include "visca_recogniser.h"
 
 #include <array>
 #include <cstdint>
@@ -51,36 +54,14 @@ public:
     void Hear(std::span<const std::uint8_t> frame, std::int64_t timeNs);
 
 private:
-    enum class Status : std::uint8_t { NoMatch, NeedMore, Valid, Corrupt };
-    struct Probe {
-        Status status = Status::NoMatch;
-        LineProtocol protocol = LineProtocol::Unknown;
-        FrameRole role = FrameRole::Request;
-        std::size_t size = 0;
-        std::uint16_t crc = 0;  // of a complete Modbus frame: what its bytes call for
-    };
     struct Chunk {
         std::uint64_t end;   // stream offset one past the chunk's last byte
         std::int64_t timeNs;
     };
-    // What the frames so far leave expected on the line.
-    struct Expected {
-        // The last Modbus read request to one unit, while its answer is outstanding.
-        std::uint8_t readUnit = 0;
-        std::uint8_t readFunction = 0;
-        std::size_t readAnswerSize = 0;    // 0: no read outstanding
-        // The address of the last 88 30 0p FF, 0 once its reply (a higher address) was seen.
-        std::uint8_t addressSet = 0;
-        // Each camera's last inquiry (index = address 1-7), until its answer.
-        std::array<std::array<std::uint8_t, kViscaMaxMessage>, 8> inquiry{};
-        std::array<std::uint8_t, 8> inquirySize{};
-    };
-
     void Scan(bool final);
-    Probe ProbeAt(std::size_t pos, bool final) const noexcept;
+    Reading ProbeAt(std::size_t pos, bool final) const noexcept;
     std::int64_t ArrivalOf(std::size_t pos) const noexcept;
-    void EmitFrame(std::size_t pos, const Probe& probe);
-    void Remember(LineFrame& frame, bool sound);
+    void EmitFrame(std::size_t pos, const Reading& probe);
     void AddUnknown(std::size_t pos, std::size_t count, LineProtocol unfinished);
     void EmitUnknown();
 
@@ -91,7 +72,9 @@ private:
     std::deque<Chunk> m_chunks;           // arrival times of the bytes in m_buffer
     LineFrame m_unknown;                  // the unknown run being gathered
     LineFrame m_frame;                    // the frame being emitted (kept to spare its zeroing)
-    Expected m_expected;
+    // What the frames so far leave expected on the line.
+    ModbusExpectation m_modbus;
+    ViscaExpectation m_visca;
 };
 
 } // namespace decode
