@@ -225,10 +225,13 @@ JSON line: {"time_s":..,"gap_ms":..|null,"protocol":"VISCA","bytes":"81 .. FF",
 with --virtual the first line is {"virtual_line":"PATH"}, with --listen
 {"listening":"URL"}; rfc2217 adds {"line_settings":"2400 8N1"} lines, visca-ip adds
 "visca_ip":{"payload_type":"01 00","type":"command","sequence":5,"sequence_ok":true,
-"payload_length":9,"length_ok":true} (and "expected_sequence" when it is wrong) to each
-record and {"visca_ip_control":"02 00 control RESET seq 0"} lines. A text line of
-visca-ip ends in "[visca-ip 01 00 command seq 5]", with ", SEQUENCE MISMATCH: expected 4"
-or ", LENGTH MISMATCH: header 9, payload 8" before the bracket when they apply. What
+"payload_length":9,"length_ok":true} to each record ("sequence_problem":"gap" with
+"expected_sequence", or "repeat" or "goes back" with "last_sequence", when the number is
+wrong) and {"visca_ip_control":"02 00 control RESET seq 0"} lines. A text line of
+visca-ip ends in "[visca-ip 01 00 command seq 5]", with ", SEQUENCE MISMATCH: expected 4",
+", REPEAT: ...", ", SEQUENCE GOES BACK: ..." or ", LENGTH MISMATCH: header 9, payload 8"
+before the bracket when they apply. After a RESET any number may come first; a repeat or a
+number that goes back is answered with the control error 0F 01 and not carried out. What
 --answer writes back is printed the same way, marked: "answer: " ahead of the meaning,
 "answer":true in JSON.
 

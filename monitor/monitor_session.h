@@ -28,6 +28,9 @@ struct MessageContext {
     // not as long as its header says). Its records are printed as usual; with answers
     // attached it is answered with a syntax error instead of what its records would get.
     bool readable = true;
+    // True: a repeat of a message the camera has had already. Its records are printed as
+    // usual and never answered by the camera model, so that nothing is carried out twice.
+    bool repeat = false;
 };
 
 class MonitorSession {

@@ -1,6 +1,7 @@
 // brenlo-send: sends scripted steps on the line the dialog would use and judges the answers.
 
 #include "connect_sequence.h"
+#include "early_end.h"
 #include "frame_output.h"
 #include "mscomm.h"
 #include "send_options.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
             return BadArguments("--port needs COM1 to COM12, not '" + options->port + "'");
     }
 
+    send::CatchEarlyEnds();
     QCoreApplication application(argc, argv);
     CMSComm comm;
     comm.SetSettingsFile(settingsPath);
@@ -109,5 +111,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "brenlo-send: cannot open the line: %s\n", e.what());
         return send::kLineFailed;
     }
-    return send::RunSteps(*steps, comm, {options->replyTimeoutMs, options->json}, stdout);
+    return send::RunSteps(*steps, comm, {options->replyTimeoutMs, options->json, options->retries, settings.selection}, stdout);
 }

@@ -8,6 +8,7 @@ namespace send {
 namespace {
 
 constexpr int kMaxReplyTimeoutMs = 600'000;
+constexpr int kMaxRetries = 10;
 
 } // namespace
 
@@ -20,6 +21,7 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
         {{"settings"}, "a settings file"},
         {{"protocol"}, "VISCA, PELCO-D or PELCO-P"},
         {{"reply-timeout"}, "a time in milliseconds"},
+        {{"retries"}, "a count"},
         {{"json"}},
         {{"list"}},
     });
@@ -46,6 +48,15 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
         }
         o.replyTimeoutMs = *ms;
     }
+    if (line.IsSet("retries")) {
+        const std::string v = line.Value("retries");
+        const auto n = WholeNumber(v, 0, kMaxRetries);
+        if (!n) {
+            error = "--retries needs a count from 0 to 10, not '" + v + "'";
+            return std::nullopt;
+        }
+        o.retries = *n;
+    }
     if (line.IsSet("port") && line.IsSet("device")) {
         error = "give either --port COMn or --device PATH, not both";
         return std::nullopt;
@@ -68,7 +79,8 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
 const char* SendUsage() noexcept
 {
     return R"(usage: brenlo-send [--port COMn | --device PATH-OR-URL] [--settings FILE]
-                   [--protocol VISCA|PELCO-D|PELCO-P] [--reply-timeout MS] [--json] STEP...
+                   [--protocol VISCA|PELCO-D|PELCO-P] [--reply-timeout MS] [--retries N]
+                   [--json] STEP...
        brenlo-send --list [--json]
 
 Sends the steps in order on the line the dialog would use, reads what comes back after each
@@ -83,6 +95,9 @@ and the round trip.
   --protocol NAME    VISCA, PELCO-D or PELCO-P (default: the file's ytxy). The line runs at
                      2400 baud for PELCO-D and 9600 otherwise, 8N1, as the dialog opens it
   --reply-timeout MS how long to wait for an answer to be complete (default 1000)
+  --retries N        on a VISCA-over-IP line, how many times a message that got no
+                     answer within 200 ms goes again, with its own sequence number so that
+                     the camera can tell it is a repeat (0 to 10, default 2)
   --json             one JSON object per step instead of text
   --list             print every step name with its bytes in each protocol
   --help             this text
@@ -107,16 +122,28 @@ Steps:
                      any frame, as hex byte pairs
   wait MS            pause; answers that arrive meanwhile are shown
 
-Answers: a VISCA command is carried out when its completion comes (an ACK alone is not
-enough), an inquiry when its answer comes, the address set when the address reply comes; a
-Modbus write when its echo comes. PELCO cameras do not answer: no answer is expected. Bytes
-that are no answer are shown, and count for nothing.
+Answers: a VISCA command is carried out when its completion comes from the socket its ACK
+named (an ACK alone is not enough), an inquiry when its answer comes, the address set when
+the address reply comes; a Modbus write when its echo comes. PELCO cameras do not answer: no
+answer is expected. What was waiting before a step's frames went out is discarded (shown,
+never judged). Bytes that are no answer are shown, and count for nothing; an answer that
+belongs to no message of the step (a completion from a socket no ACK of it named, on
+VISCA over IP a datagram with another sequence number) is shown as ignored.
+On VISCA over IP each message carries a sequence number, counted from 1 (the RESET of the
+open) at every open; a reply counts only for the message whose number it carries. A
+control error 0F 01 (sequence number abnormal) to a message sent once is answered by a
+RESET and the message once more with the next number; to a message sent again it means the
+camera had it already, and the answers that follow judge the step. Any other control error
+is an error.
 
 Exit status: 0 every step carried out (completion, echo, answer, or no answer expected);
 1 the line could not be opened or was lost, or cannot carry a step's frame (a Modbus frame
 on a VISCA-over-IP line); 2 bad arguments (nothing is sent); 3 the device answered with an
-error or an exception; 4 an answer was expected and none came in time.
-The steps stop at the first that fails.
+error or an exception; 4 an answer was expected and none came in time; 5 the output could
+not be written (a closed pipe, a full disk); 130 SIGINT, 143 SIGTERM.
+The steps stop at the first that fails. A run that ends early for any of these reasons
+first sends the stop of every motion it set going and did not end (pan/tilt, zoom, focus),
+each with its line; a second signal ends it at once.
 )";
 }
 

@@ -13,6 +13,7 @@ struct SendOptions {
     std::string settings;      // --settings FILE; empty: system.ini in the working directory
     std::string protocol;      // --protocol, as given; empty: the settings file's ytxy
     int replyTimeoutMs = 1000; // --reply-timeout MS
+    int retries = 2;           // --retries N
     bool json = false;         // --json
     bool list = false;         // --list
     bool help = false;         // --help

@@ -303,6 +303,50 @@ TEST(MonitorListen, ViscaIpAnswersLikeACameraAndChecksHeaders)
     }
 }
 
+// A sender's resend carries the number of the message it repeats: the far end shows it as a
+// repeat and answers the control error 0F 01, and its camera does not carry it out twice (no
+// second ACK and completion); a number that goes back is met the same way. After a RESET the
+// first number may be any, as it may after the open.
+TEST(MonitorListen, ViscaIpRepeatsAreShownAndNotCarriedOutTwice)
+{
+    Listening l("visca-ip", {"--json"});
+    const int fd = Connect(l.Port(), SOCK_DGRAM);
+    ASSERT_TRUE(Send(fd, Hex("02 00 00 01 00 00 00 01 01")));  // RESET
+    EXPECT_EQ(Receive(fd, 1), Hex("02 01 00 01 00 00 00 01 01"));
+    ASSERT_TRUE(Send(fd, Hex("01 00 00 06 00 00 00 02 81 01 04 07 02 FF")));
+    EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 02 90 41 FF"));
+    EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 02 90 51 FF"));
+    ASSERT_TRUE(Send(fd, Hex("01 00 00 06 00 00 00 02 81 01 04 07 02 FF")));  // sent again
+    EXPECT_EQ(Receive(fd, 1), Hex("02 00 00 02 00 00 00 02 0F 01"));
+    ASSERT_TRUE(Send(fd, Hex("01 00 00 06 00 00 00 01 81 01 04 07 00 FF")));  // goes back
+    EXPECT_EQ(Receive(fd, 1), Hex("02 00 00 02 00 00 00 01 0F 01"));
+    ASSERT_TRUE(Send(fd, Hex("02 00 00 01 00 00 00 09 01")));  // RESET
+    EXPECT_EQ(Receive(fd, 1), Hex("02 01 00 01 00 00 00 09 01"));
+    ASSERT_TRUE(Send(fd, Hex("01 00 00 06 00 00 00 09 81 01 04 07 00 FF")));
+    EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 09 90 41 FF"));
+    EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 09 90 51 FF"));
+    EXPECT_EQ(Receive(fd, 1, 200), Bytes{}) << "a repeat was carried out";
+
+    std::vector<QJsonObject> records;
+    int answers = 0;
+    while (records.size() < 4 || answers < 4) {
+        const auto line = l.Monitor().ReadLine();
+        ASSERT_TRUE(line.has_value()) << records.size() << " records, " << answers << " answers";
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
+        if (o.value("answer").toBool())
+            ++answers;
+        else if (o.contains("visca_ip"))
+            records.push_back(o.value("visca_ip").toObject());
+    }
+    EXPECT_EQ(answers, 4);
+    EXPECT_TRUE(records[0].value("sequence_ok").toBool());
+    EXPECT_EQ(records[1].value("sequence_problem").toString(), "repeat");
+    EXPECT_EQ(records[1].value("last_sequence").toInt(), 2);
+    EXPECT_EQ(records[2].value("sequence_problem").toString(), "goes back");
+    EXPECT_TRUE(records[3].value("sequence_ok").toBool());
+    ::close(fd);
+}
+
 // --answer is accepted on a visca-ip line, and --answer-error and --answer-delay reach its
 // camera: the error and the inquiry's answer each wait the delay and carry their message's
 // sequence number. Each wait runs from before the send to when the answer had been read, so

@@ -283,21 +283,26 @@ TEST_F(SerialLink, FarEndThatStopsReadingMakesASendRaiseWithinItsBound)
     ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
     const int far = listener.Accept();
 
+    // Sends until three have raised. Each send gives up after its own half second, not after
+    // the open's 3 s: the quickest of the three shows it on a loaded machine.
     const CommandFrame block(4096, 0x55);
     std::size_t handed = 0;
-    bool raised = false;
-    for (int i = 0; i < 8192 && !raised; ++i) {
+    int raised = 0;
+    auto quickest = Clock::duration::max();
+    for (int i = 0; i < 8192 && raised < 3; ++i) {
         const auto start = Clock::now();
         try {
             m_comm.SetOutput(block);
             handed += block.size();
         } catch (const SerialError& e) {
-            raised = true;
+            ++raised;
+            quickest = std::min(quickest, Clock::duration(Clock::now() - start));
             EXPECT_EQ(e.Problem().fault, SerialFault::NotTaken) << e.what();
-            EXPECT_LT(Clock::now() - start, 5s);  // its half second, and room for a loaded machine
         }
     }
-    ASSERT_TRUE(raised) << "16 MiB went out to a far end that reads nothing";
+    ASSERT_EQ(raised, 3) << "16 MiB went out to a far end that reads nothing";
+    EXPECT_GE(quickest, 450ms);
+    EXPECT_LT(quickest, 2s);
 
     std::atomic<std::size_t> got{0};
     std::atomic<bool> tail{false};
