@@ -4,6 +4,7 @@
 #include "listen_line.h"
 #include "monitor_options.h"
 #include "monitor_session.h"
+#include "program_output.h"
 
 #include <QCoreApplication>
 
@@ -59,10 +60,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "brenlo-monitor: %s\ntry 'brenlo-monitor --help'\n", error.c_str());
         return 2;
     }
-    if (options->help) {
-        std::fputs(monitor::MonitorUsage(), stdout);
-        return 0;
-    }
+    if (options->help)
+        return cli::PrintOut("brenlo-monitor", monitor::MonitorUsage(), 4);
+    if (options->version)
+        return cli::PrintOut("brenlo-monitor", cli::VersionText("brenlo-monitor"), 4);
     // Every kind of line needs it: Qt's sockets, and the lock Qt SerialPort takes on a device.
     QCoreApplication app(argc, argv);
     monitor::MonitorSession session(options->json, IdleGapNs(*options), stdout);
