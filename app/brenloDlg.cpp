@@ -6,7 +6,6 @@
 #include "command_tables.h"
 #include "connect_sequence.h"
 #include "control_ids.h"
-#include "infrared_frames.h"
 #include "send_command.h"
 #include "serial_error.h"
 #include "system_menu.h"
@@ -25,6 +24,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <utility>
+
 // Outside any namespace, as the resource system requires; the icons are linked into a static
 // library, so they are registered by name.
 static void RegisterIconResources()
@@ -40,6 +41,36 @@ const char* const kStatusPleaseConnect = "请连接串口!";
 const char* const kStatusConnected = "连接成功！";
 const char* const kStatusFailed = "连接失败！";
 const char* const kStatusDisconnected = "连接已断开！";
+// After a send failed: the line is gone (adapter pulled, far end closed), or it is there but
+// did not take the frame.
+const char* const kStatusLineLost = "连接已中断！";
+const char* const kStatusSendFailed = "发送失败！";
+
+// The baud box's tool-tip: the box does not set the line's speed.
+const char* const kBaudBoxToolTip = "线路速率由协议决定：PELCO-D 为 2400，其他协议为 9600。连接后此框显示线路的实际速率";
+
+// What the status line says after an operation failed with `fault`; null where the line is as
+// it was (a frame the line cannot carry, settings it refused and kept its own).
+const char* StatusAfter(SerialFault fault)
+{
+    switch (fault) {
+    case SerialFault::DeviceRemoved:
+    case SerialFault::ConnectionClosed:
+    case SerialFault::PortUnreachable:
+        return kStatusLineLost;
+    case SerialFault::NotTaken:
+    case SerialFault::WriteFailed:
+        return kStatusSendFailed;
+    default:
+        return nullptr;
+    }
+}
+
+// "9600" of "9600,n,8,1".
+QString BaudOf(const std::string& settings)
+{
+    return QString::fromStdString(settings.substr(0, settings.find(',')));
+}
 
 // The style value of the shaded buttons' template controls: a visible, disabled push button
 // that takes the tab stop (WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_TABSTOP | BS_PUSHBUTTON).
@@ -62,17 +93,21 @@ void CBrenloDlg::Dispatch(Operation&& operation)
         operation();
     } catch (const SerialError& error) {
         const QString text = ChineseText(error.Problem());
-        // The status line keeps its text; its tool-tip names the failure until the next
-        // connect says how that went.
+        // Until the next connect the status line says that the line failed, and its
+        // tool-tip why.
+        if (const char* status = StatusAfter(error.Problem().fault))
+            m_status->setText(QString::fromUtf8(status));
         m_status->setToolTip(text);
         m_reportError(text);
     }
 }
 
-CBrenloDlg::CBrenloDlg(QWidget* parent)
+CBrenloDlg::CBrenloDlg(QWidget* parent, std::string settingsFile)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_settingsFile(std::move(settingsFile))
 {
+    m_comm.SetSettingsFile(m_settingsFile);
     RegisterIconResources();
     m_reportError = [this](const QString& message) {
         // Shown after the failed operation has returned, so no modal loop runs inside a
@@ -138,58 +173,6 @@ void CBrenloDlg::CreateControls()
     m_hiddenLabel->clear();
 }
 
-// --- Operations served by the command tables ---
-// Each names its control once; the wiring below connects that control to the operation.
-
-const CBrenloDlg::TableOperation CBrenloDlg::OnLeftPress{Ctl::Left, &CBrenloDlg::SendPressText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnLeftRelease{Ctl::Left, &CBrenloDlg::SendReleaseText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnRightPress{Ctl::Right, &CBrenloDlg::SendPressText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnRightRelease{Ctl::Right, &CBrenloDlg::SendReleaseText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnUpPress{Ctl::Up, &CBrenloDlg::SendPressText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnUpRelease{Ctl::Up, &CBrenloDlg::SendReleaseText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnDownPress{Ctl::Down, &CBrenloDlg::SendPressText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnDownRelease{Ctl::Down, &CBrenloDlg::SendReleaseText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnUpLeftPress{Ctl::UpLeft, &CBrenloDlg::SendPressText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnUpLeftRelease{Ctl::UpLeft, &CBrenloDlg::SendReleaseText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnUpRightPress{Ctl::UpRight, &CBrenloDlg::SendPressText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnUpRightRelease{Ctl::UpRight, &CBrenloDlg::SendReleaseText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnDownLeftPress{Ctl::DownLeft, &CBrenloDlg::SendPressText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnDownLeftRelease{Ctl::DownLeft, &CBrenloDlg::SendReleaseText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnDownRightPress{Ctl::DownRight, &CBrenloDlg::SendPressText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnDownRightRelease{Ctl::DownRight, &CBrenloDlg::SendReleaseText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnZoomMinusPress{Ctl::ZoomMinus, &CBrenloDlg::SendPressText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnZoomMinusRelease{Ctl::ZoomMinus, &CBrenloDlg::SendReleaseText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnZoomPlusPress{Ctl::ZoomPlus, &CBrenloDlg::SendPressText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnZoomPlusRelease{Ctl::ZoomPlus, &CBrenloDlg::SendReleaseText};
-
-const CBrenloDlg::TableOperation CBrenloDlg::OnLeftClick{Ctl::Left, &CBrenloDlg::SendClickPair};
-const CBrenloDlg::TableOperation CBrenloDlg::OnRightClick{Ctl::Right, &CBrenloDlg::SendClickPair};
-const CBrenloDlg::TableOperation CBrenloDlg::OnUpClick{Ctl::Up, &CBrenloDlg::SendClickPair};
-const CBrenloDlg::TableOperation CBrenloDlg::OnDownClick{Ctl::Down, &CBrenloDlg::SendClickPair};
-const CBrenloDlg::TableOperation CBrenloDlg::OnFocusMinusClick{Ctl::FocusMinus, &CBrenloDlg::SendClickPair};
-const CBrenloDlg::TableOperation CBrenloDlg::OnFocusPlusClick{Ctl::FocusPlus, &CBrenloDlg::SendClickPair};
-
-const CBrenloDlg::TableOperation CBrenloDlg::OnManualFocus{Ctl::ManualFocus, &CBrenloDlg::SendSingleText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnAutoFocus{Ctl::AutoFocus, &CBrenloDlg::SendSingleText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnReset{Ctl::Reset, &CBrenloDlg::SendSingleText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnOrigin{Ctl::Origin, &CBrenloDlg::SendSingleText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnCruise{Ctl::Cruise, &CBrenloDlg::SendSingleText};
-const CBrenloDlg::TableOperation CBrenloDlg::OnFlip{Ctl::Flip, &CBrenloDlg::SendSingleText};
-
-const CBrenloDlg::TableOperation CBrenloDlg::OnAirConOn{Ctl::AirConOn, &CBrenloDlg::SendInfrared};
-const CBrenloDlg::TableOperation CBrenloDlg::OnAirConOff{Ctl::AirConOff, &CBrenloDlg::SendInfrared};
-const CBrenloDlg::TableOperation CBrenloDlg::OnPower1{Ctl::Power1, &CBrenloDlg::SendInfrared};
-const CBrenloDlg::TableOperation CBrenloDlg::OnPower2{Ctl::Power2, &CBrenloDlg::SendInfrared};
-const CBrenloDlg::TableOperation CBrenloDlg::OnLearn1{Ctl::Learn1, &CBrenloDlg::SendInfrared};
-const CBrenloDlg::TableOperation CBrenloDlg::OnLearn2{Ctl::Learn2, &CBrenloDlg::SendInfrared};
-const CBrenloDlg::TableOperation CBrenloDlg::OnLearn3{Ctl::Learn3, &CBrenloDlg::SendInfrared};
-const CBrenloDlg::TableOperation CBrenloDlg::OnLearn4{Ctl::Learn4, &CBrenloDlg::SendInfrared};
-
-void CBrenloDlg::Run(const TableOperation& operation)
-{
-    (this->*operation.send)(operation.id);
-}
-
 void CBrenloDlg::WireControls()
 {
     using Operation = void (CBrenloDlg::*)();
@@ -204,42 +187,27 @@ void CBrenloDlg::WireControls()
         {Ctl::PresetClear, &CBrenloDlg::OnPresetClear},
         {Ctl::HexSend, &CBrenloDlg::OnHexSend},
     };
-    // The operations name their controls themselves.
-    static const TableOperation kTableClicks[] = {
-        OnLeftClick,   OnRightClick, OnUpClick,  OnDownClick,  OnFocusMinusClick, OnFocusPlusClick,
-        OnManualFocus, OnAutoFocus,  OnReset,    OnOrigin,     OnCruise,          OnFlip,
-        OnAirConOn,    OnAirConOff,  OnPower1,   OnPower2,
-        OnLearn1,      OnLearn2,     OnLearn3,   OnLearn4,
-    };
-
-    // Rows in the order the buttons test them; a row's press and release are one button's.
-    struct PressReleaseWiring {
-        TableOperation press;
-        TableOperation release;
-    };
-    static const PressReleaseWiring kPressRelease[] = {
-        {OnLeftPress, OnLeftRelease},           {OnUpLeftPress, OnUpLeftRelease},
-        {OnDownLeftPress, OnDownLeftRelease},   {OnRightPress, OnRightRelease},
-        {OnUpRightPress, OnUpRightRelease},     {OnDownRightPress, OnDownRightRelease},
-        {OnUpPress, OnUpRelease},               {OnDownPress, OnDownRelease},
-        {OnZoomMinusPress, OnZoomMinusRelease}, {OnZoomPlusPress, OnZoomPlusRelease},
-    };
-
     connect(static_cast<QPushButton*>(Control(Ctl::Exit)), &QPushButton::clicked, this, &QDialog::accept);
     for (const ClickWiring& wiring : kClicks) {
         const Operation operation = wiring.operation;
         connect(static_cast<QPushButton*>(Control(wiring.id)), &QPushButton::clicked, this,
                 [this, operation] { Dispatch([this, operation] { (this->*operation)(); }); });
     }
-    for (const TableOperation& operation : kTableClicks) {
+    using operations::Event;
+    for (const operations::Operation& operation : operations::Operations()) {
+        // Entering camera mode changes the phase before it sends (OnCameraControl).
+        if (operation.event != Event::Click || operation.source == operations::Source::CameraAddress)
+            continue;
         connect(static_cast<QPushButton*>(Control(operation.id)), &QPushButton::clicked, this,
                 [this, operation] { Dispatch([this, operation] { Run(operation); }); });
     }
 
+    // A shaded button's press and release are one row of its table.
     PressReleaseTable table;
-    for (const PressReleaseWiring& wiring : kPressRelease) {
-        const TableOperation press = wiring.press;
-        const TableOperation release = wiring.release;
+    for (const operations::Operation& press : operations::Operations()) {
+        if (press.event != Event::Press)
+            continue;
+        const operations::Operation release = *operations::FindOperation(press.id, Event::Release);
         table.push_back({press.id, [this, press] { Dispatch([this, press] { Run(press); }); },
                          [this, release] { Dispatch([this, release] { Run(release); }); }});
     }
@@ -265,7 +233,7 @@ void CBrenloDlg::InitDialog()
     AddAboutEntry();
     setWindowIcon(ApplicationIcon());
     m_status->setText(QString::fromUtf8(kStatusPleaseConnect));
-    LoadVideoSettings(m_settings);
+    LoadVideoSettings(m_settings, m_settingsFile);
 
     // Stored entries are selected by their whole text; a text that matches no entry leaves
     // the box without a selection and empty.
@@ -274,6 +242,7 @@ void CBrenloDlg::InitDialog()
                                            Qt::MatchExactly | Qt::MatchCaseSensitive));
     };
     select(m_baudBox, m_settings.baudText);
+    m_baudBox->setToolTip(QString::fromUtf8(kBaudBoxToolTip));
     select(m_portBox, m_settings.portText);
     select(m_protocolBox, m_settings.protocolText);
 
@@ -322,6 +291,19 @@ void CBrenloDlg::ShowAbout()
     about.exec();
 }
 
+void CBrenloDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter in a text field (preset number, hex console, status line) is not the default
+    // exit button's: typing a number and pressing Enter never ends the program. Escape and
+    // the exit button still close the dialog.
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QLineEdit*>(focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool CBrenloDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_hexEdit && event->type() == QEvent::KeyPress) {
@@ -364,6 +346,7 @@ void CBrenloDlg::ConnectPort()
         m_status->setText(QString::fromUtf8(kStatusConnected));
         m_status->setToolTip(QString());
         ApplyStep(ConnectionStep::Connected);
+        ShowBaud();
     } else {
         // The status keeps its fixed text; why the port did not open is its tool-tip.
         m_status->setText(QString::fromUtf8(kStatusFailed));
@@ -380,6 +363,7 @@ void CBrenloDlg::OnDisconnect()
     ApplyStep(ConnectionStep::Disconnected);
     // A send failure stays the tool-tip: it may be why the operator disconnected.
     m_status->setText(QString::fromUtf8(kStatusDisconnected));
+    ShowBaud();
 }
 
 void CBrenloDlg::OnCameraControl()
@@ -392,50 +376,54 @@ void CBrenloDlg::SendCameraAddress()
 {
     // No port test: the buttons and the protocol box that lead here are usable only while
     // connected.
-    if (m_settings.selection.visca)
-        SendHexCommand(m_comm, CameraAddressCommand);
+    Run(*operations::FindOperation(Ctl::CameraControl, operations::Event::Click));
 }
 
 // --- Remembered choices ---
 
+void CBrenloDlg::ShowBaud()
+{
+    // While connected (the box is disabled then), the speed the line runs at; otherwise the
+    // remembered choice. Selected by program, so nothing is written.
+    const QString text = m_comm.GetPortOpen() ? BaudOf(m_comm.GetSettings()) : QString::fromStdString(m_settings.baudText);
+    m_baudBox->setCurrentIndex(m_baudBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
 void CBrenloDlg::OnBaudChange(int index)
 {
     m_baudBox->setCurrentIndex(index);
-    SaveBaud(m_settings, m_baudBox->itemText(index).toStdString());
+    SaveBaud(m_settings, m_baudBox->itemText(index).toStdString(), m_settingsFile);
 }
 
 void CBrenloDlg::OnPortChange(int index)
 {
     m_portBox->setCurrentIndex(index);
-    SavePort(m_settings, m_portBox->itemText(index).toStdString());
+    SavePort(m_settings, m_portBox->itemText(index).toStdString(), m_settingsFile);
 }
 
 void CBrenloDlg::OnProtocolChange(int index)
 {
     m_protocolBox->setCurrentIndex(index);
-    SaveProtocol(m_settings, m_protocolBox->itemText(index).toStdString());
+    SaveProtocol(m_settings, m_protocolBox->itemText(index).toStdString(), m_settingsFile);
+    // The line takes the protocol's speed before anything is sent in it. The box is usable
+    // only while connected; a line that refuses the speed keeps its own, and says so.
+    const auto showBaud = qScopeGuard([this] { ShowBaud(); });
+    m_comm.SetSettings(ConnectSettingsFor(m_settings.selection));
     SendCameraAddress();
 }
 
-// --- Pan/tilt pad and lens ---
+// --- Pad, zoom, lens, functions and infrared module ---
 
-void CBrenloDlg::SendSelectedText(const ProtocolTexts& texts)
+void CBrenloDlg::Run(const operations::Operation& operation)
 {
-    // With no protocol selected the text is empty and nothing reaches the line.
-    const HexCommandText text = SelectProtocolText(texts, m_settings.selection);
-    if (m_comm.GetPortOpen())
-        SendHexCommand(m_comm, text);
-}
-
-void CBrenloDlg::SendPressText(int id) { SendSelectedText(FindPressReleaseCommand(id)->press); }
-void CBrenloDlg::SendReleaseText(int id) { SendSelectedText(FindPressReleaseCommand(id)->release); }
-void CBrenloDlg::SendSingleText(int id) { SendSelectedText(FindSingleCommand(id)->text); }
-
-void CBrenloDlg::SendClickPair(int id)
-{
-    // VISCA in every protocol; the buttons are usable only while connected.
-    const ClickPairCommand* pair = FindClickPairCommand(id);
-    SendHexCommandPair(m_comm, pair->first, pair->second);
+    // With no protocol selected a protocol's text is empty and nothing reaches the line.
+    if (operations::FollowsProtocol(operation.source) && !m_comm.GetPortOpen())
+        return;
+    const std::vector<HexCommandText> frames = operations::FramesOf(operation, m_settings.selection);
+    if (frames.size() == 2)
+        SendHexCommandPair(m_comm, frames[0], frames[1]);
+    else if (frames.size() == 1)
+        SendHexCommand(m_comm, frames[0]);
 }
 
 // --- Presets ---
@@ -457,13 +445,6 @@ void CBrenloDlg::SendPreset(PresetAction action)
 void CBrenloDlg::OnPresetSet() { SendPreset(PresetAction::Set); }
 void CBrenloDlg::OnPresetCall() { SendPreset(PresetAction::Call); }
 void CBrenloDlg::OnPresetClear() { SendPreset(PresetAction::Clear); }
-
-// --- Infrared module ---
-
-void CBrenloDlg::SendInfrared(int id)
-{
-    SendHexCommand(m_comm, FindInfraredCommand(id)->text);
-}
 
 // --- Hex console ---
 

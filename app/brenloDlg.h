@@ -5,6 +5,7 @@
 
 #include "enable_phases.h"
 #include "mscomm.h"
+#include "operations.h"
 #include "preset_command.h"
 #include "video_settings.h"
 
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 class CxShadeButton;
 class QComboBox;
@@ -23,7 +25,9 @@ class QPushButton;
 class CBrenloDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CBrenloDlg(QWidget* parent = nullptr);
+    // `settingsFile`: the system.ini the dialog reads its choices and the [ports] mapping
+    // from, and writes its choices to; by default the one in the working folder.
+    explicit CBrenloDlg(QWidget* parent = nullptr, std::string settingsFile = kSettingsPath);
     ~CBrenloDlg() override;
 
     // Shows an error of the serial layer to the operator, worded in Chinese. The default one
@@ -40,6 +44,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 #ifdef Q_OS_WIN
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -63,34 +68,17 @@ private:
     void OnDisconnect();
     void OnCameraControl();
 
+    // The baud box shows the line's speed while connected, the remembered choice otherwise.
+    void ShowBaud();
     // The three remembered choices; index is the entry the operator picked.
     void OnBaudChange(int index);
     void OnPortChange(int index);
     void OnProtocolChange(int index);
 
-    // Operations that send their own control's row of a command table: the control and the
-    // shared rule that sends its row. The wiring connects each control to its rule through
-    // these, so an operation names its control once, where it is defined.
-    using SendRule = void (CBrenloDlg::*)(int id);
-    struct TableOperation {
-        int id;
-        SendRule send;
-    };
-    void Run(const TableOperation& operation);
-
-    // Pan/tilt pad and zoom: the shaded buttons report press and release.
-    static const TableOperation OnLeftPress, OnLeftRelease, OnRightPress, OnRightRelease;
-    static const TableOperation OnUpPress, OnUpRelease, OnDownPress, OnDownRelease;
-    static const TableOperation OnUpLeftPress, OnUpLeftRelease, OnUpRightPress, OnUpRightRelease;
-    static const TableOperation OnDownLeftPress, OnDownLeftRelease, OnDownRightPress, OnDownRightRelease;
-    static const TableOperation OnZoomMinusPress, OnZoomMinusRelease, OnZoomPlusPress, OnZoomPlusRelease;
-
-    // Clicks sending a VISCA move and, 100 ms later, its stop, whatever the protocol.
-    static const TableOperation OnLeftClick, OnRightClick, OnUpClick, OnDownClick;
-    static const TableOperation OnFocusMinusClick, OnFocusPlusClick;
-
-    // Clicks sending one text of the selected protocol.
-    static const TableOperation OnManualFocus, OnAutoFocus, OnReset, OnOrigin, OnCruise, OnFlip;
+    // The operations of the table in operations.h: the pad, zoom, lens, function and infrared
+    // buttons and the address broadcast. The texts that follow the selected protocol go out
+    // only while connected.
+    void Run(const operations::Operation& operation);
 
     // Presets 1 to 9.
     void OnPresetNumberChange();
@@ -98,21 +86,9 @@ private:
     void OnPresetCall();
     void OnPresetClear();
 
-    // Infrared module.
-    static const TableOperation OnAirConOn, OnAirConOff, OnPower1, OnPower2;
-    static const TableOperation OnLearn1, OnLearn2, OnLearn3, OnLearn4;
-
     void OnHexSend();
 
-    // The shared rules behind the operations above, by control id. The press, release and
-    // single-command texts follow the selected protocol and go out only while connected.
-    void SendSelectedText(const ProtocolTexts& texts);
-    void SendPressText(int id);
-    void SendReleaseText(int id);
-    void SendSingleText(int id);
-    void SendClickPair(int id);
     void SendPreset(PresetAction action);
-    void SendInfrared(int id);
     void SendCameraAddress();
 
     QLineEdit* m_presetEdit = nullptr;  // Ctl::PresetNumber
@@ -127,6 +103,7 @@ private:
     std::map<int, CxShadeButton*> m_shadeButtons;
 
     bool m_aboutInSystemMenu = false;  // else the background's context menu offers it
+    std::string m_settingsFile;
     VideoSettings m_settings;
     CMSComm m_comm;  // the serial control, Ctl::SerialControl
     ErrorReporter m_reportError;

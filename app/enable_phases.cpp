@@ -8,8 +8,11 @@ constexpr bool on = true;
 constexpr bool off = false;
 
 // The hex console's send button is usable exactly while a connection is open, in either
-// mode. The connect button goes last, so its focus passes to the disconnect button.
+// mode. The baud box then shows the speed the line runs at, which the protocol sets: it
+// cannot be changed there. The connect button goes last, so its focus passes to the
+// disconnect button.
 constexpr EnableChange kConnected[] = {
+    {Ctl::BaudBox, off},
     {Ctl::CameraControl, on}, {Ctl::Disconnect, on},
     {Ctl::AirConOn, on}, {Ctl::Learn1, on}, {Ctl::Learn2, on}, {Ctl::AirConOff, on},
     {Ctl::Learn3, on}, {Ctl::Power1, on}, {Ctl::Learn4, on}, {Ctl::Power2, on},
@@ -44,6 +47,7 @@ constexpr EnableChange kDisconnected[] = {
     {Ctl::AutoFocus, off}, {Ctl::ManualFocus, off}, {Ctl::PresetClear, off},
     {Ctl::ProtocolBox, off},
     {Ctl::HexSend, off},
+    {Ctl::BaudBox, on},
 };
 
 }  // namespace

@@ -46,8 +46,8 @@
 namespace {
 
 using fuzz::Hex;
-using monitor::LineFrame;
-using monitor::LineProtocol;
+using decode::LineFrame;
+using decode::LineProtocol;
 
 constexpr std::size_t kHeader = 11;
 
@@ -56,7 +56,7 @@ using About = std::function<std::string()>;
 
 struct Records {
     std::vector<LineFrame> frames;
-    monitor::FrameDecoder decoder{[this](const LineFrame& f) { frames.push_back(f); }};
+    decode::FrameDecoder decoder{[this](const LineFrame& f) { frames.push_back(f); }};
 };
 
 bool SameRecord(const LineFrame& a, const LineFrame& b)
@@ -76,7 +76,7 @@ std::string Describe(const std::vector<LineFrame>& frames)
 {
     std::string s;
     for (const auto& f : frames)
-        s += std::string(s.empty() ? "" : " ") + monitor::ProtocolLabel(f.protocol) + "[" + Hex(f.bytes()) + "]";
+        s += std::string(s.empty() ? "" : " ") + decode::ProtocolLabel(f.protocol) + "[" + Hex(f.bytes()) + "]";
     return s.empty() ? "nothing" : s;
 }
 
@@ -93,16 +93,16 @@ void CheckCoverage(const std::vector<LineFrame>& frames, std::span<const std::ui
 {
     std::vector<std::uint8_t> joined;
     for (const auto& f : frames) {
-        FUZZ_CHECK(f.size > 0 && f.size <= monitor::kMaxRecordBytes, "record size " + std::to_string(f.size) + about());
+        FUZZ_CHECK(f.size > 0 && f.size <= decode::kMaxRecordBytes, "record size " + std::to_string(f.size) + about());
         joined.insert(joined.end(), f.bytes().begin(), f.bytes().end());
         for (const auto& c : f.checkResults())
             FUZZ_CHECK(c.ok == (c.expected == c.found), "a check is ok exactly when it finds what it expects" + about());
-        const std::string text = monitor::FormatTextLine(f, 0);
-        const std::string json = monitor::FormatJsonLine(f, std::nullopt);
+        const std::string text = decode::FormatTextLine(f, 0);
+        const std::string json = decode::FormatJsonLine(f, std::nullopt);
         FUZZ_CHECK(text.find_first_of("\r\n") == std::string::npos && json.find_first_of("\r\n") == std::string::npos,
               "a record prints as one line: " + text + about());
         FUZZ_CHECK(json.size() >= 2 && json.front() == '{' && json.back() == '}', "the JSON form is an object: " + json + about());
-        FUZZ_CHECK(!monitor::DescribeFrame(f).empty(), "a record has a meaning: " + text + about());
+        FUZZ_CHECK(!decode::DescribeFrame(f).empty(), "a record has a meaning: " + text + about());
     }
     FUZZ_CHECK(std::equal(joined.begin(), joined.end(), stream.begin(), stream.end()),
           "every byte in exactly one record: " + Describe(frames) + about());
@@ -148,7 +148,7 @@ std::vector<std::uint8_t> ModbusFrame(const std::uint8_t* p, std::span<const std
     };
     const unsigned address = static_cast<unsigned>(p[3] << 8 | p[4]);
     const unsigned wide = static_cast<unsigned>(p[5] << 8 | p[6]);
-    const std::size_t room = monitor::kMaxRecordBytes;
+    const std::size_t room = decode::kMaxRecordBytes;
     if (shape == 2) {
         f[1] = static_cast<std::uint8_t>(fn | 0x80);
         f.push_back(kExceptions[p[3] % 9]);
@@ -290,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t end = 0;
         for (const auto& f : pieces.frames) {
             end += f.size;
-            FUZZ_CHECK(f.timeNs == arrival[end - 1], std::string("a record's time is its last byte's arrival: ") + monitor::ProtocolLabel(f.protocol)
+            FUZZ_CHECK(f.timeNs == arrival[end - 1], std::string("a record's time is its last byte's arrival: ") + decode::ProtocolLabel(f.protocol)
                                                     + "[" + Hex(f.bytes()) + "]" + about());
         }
     }
@@ -323,7 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             itself = checkHolds(got[0]);
         if (!itself && !got.empty() && got[0].size < frame.size())
             itself = checkHolds(got[0]);
-        FUZZ_CHECK(itself, std::string("a sound ") + monitor::ProtocolLabel(protocol) + " frame " + Hex(frame)
+        FUZZ_CHECK(itself, std::string("a sound ") + decode::ProtocolLabel(protocol) + " frame " + Hex(frame)
                                + " between pauses comes out as itself, not as " + Describe(got));
     };
     if (!sound.request.empty())

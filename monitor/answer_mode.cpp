@@ -9,7 +9,7 @@ AnswerMode::AnswerMode(const AnswerOptions& options)
 {
 }
 
-void AnswerMode::OnRecord(const LineFrame& frame, std::uint32_t tag)
+void AnswerMode::OnRecord(const decode::LineFrame& frame, std::uint32_t tag)
 {
     Schedule(m_model.AnswersTo(frame), tag);
 }
@@ -19,9 +19,9 @@ void AnswerMode::OnUnreadable(std::int64_t timeNs, std::uint32_t tag)
     Schedule(m_model.AnswersToUnreadable(timeNs), tag);
 }
 
-void AnswerMode::Schedule(std::vector<TimedAnswer> answers, std::uint32_t tag)
+void AnswerMode::Schedule(std::vector<decode::TimedAnswer> answers, std::uint32_t tag)
 {
-    for (TimedAnswer& a : answers) {
+    for (decode::TimedAnswer& a : answers) {
         const auto at = std::upper_bound(m_pending.begin(), m_pending.end(), a.dueNs,
                                          [](std::int64_t due, const Pending& p) { return due < p.answer.dueNs; });
         m_pending.insert(at, Pending{std::move(a), tag});
@@ -36,6 +36,12 @@ std::vector<DueAnswer> AnswerMode::TakeDue(std::int64_t nowNs)
         due.push_back({std::move(it->answer.bytes), it->tag});
     m_pending.erase(m_pending.begin(), end);
     return due;
+}
+
+void AnswerMode::SenderGone()
+{
+    m_pending.clear();
+    m_model.SenderGone();
 }
 
 std::optional<std::int64_t> AnswerMode::NextDueNs() const

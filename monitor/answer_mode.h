@@ -28,7 +28,7 @@ public:
 
     // A record the sender wrote: schedules the answers it calls for. `tag` goes with each of
     // them: what the line needs to send an answer back (a VISCA-over-IP sequence number).
-    void OnRecord(const LineFrame& frame, std::uint32_t tag = 0);
+    void OnRecord(const decode::LineFrame& frame, std::uint32_t tag = 0);
     // A message the line carried that the camera cannot read (at `timeNs`): schedules the
     // camera's syntax error.
     void OnUnreadable(std::int64_t timeNs, std::uint32_t tag);
@@ -39,14 +39,17 @@ public:
     // When the next answer is due; nothing when none waits.
     std::optional<std::int64_t> NextDueNs() const;
 
+    // The sender has gone: every answer still owed to it is dropped.
+    void SenderGone();
+
 private:
     struct Pending {
-        TimedAnswer answer;
+        decode::TimedAnswer answer;
         std::uint32_t tag;
     };
-    void Schedule(std::vector<TimedAnswer> answers, std::uint32_t tag);
+    void Schedule(std::vector<decode::TimedAnswer> answers, std::uint32_t tag);
 
-    CameraModel m_model;
+    decode::CameraModel m_model;
     std::vector<Pending> m_pending; // by due time; equal times keep their order
 };
 

@@ -40,8 +40,10 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
 {
     cli::CommandLine line({
         {{"h", "help"}},
+        {{"version"}},
         {{"device"}, "a path"},
         {{"baud"}, "a line speed"},
+        {{"shared"}},
         {{"virtual"}},
         {{"stay"}},
         {{"listen"}, "KIND:PORT"},
@@ -54,8 +56,9 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
     if (!line.Parse(args, error))
         return std::nullopt;
     MonitorOptions o;
-    if (line.IsSet("help")) {
-        o.help = true;
+    if (line.IsSet("help") || line.IsSet("version")) {
+        o.help = line.IsSet("help");
+        o.version = !o.help;
         return o;
     }
     if (const auto extra = line.Positional(); !extra.empty()) {
@@ -63,6 +66,7 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         return std::nullopt;
     }
     o.device = line.Value("device");
+    o.shared = line.IsSet("shared");
     o.virtualLine = line.IsSet("virtual");
     o.stay = line.IsSet("stay");
     if (line.IsSet("bind"))
@@ -121,6 +125,10 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         error = "--baud applies to --device only";
         return std::nullopt;
     }
+    if (o.shared && o.device.empty()) {
+        error = "--shared applies to --device only";
+        return std::nullopt;
+    }
     if (o.stay && !o.virtualLine) {
         error = "--stay applies to --virtual only";
         return std::nullopt;
@@ -130,9 +138,10 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
 
 const char* MonitorUsage() noexcept
 {
-    return R"(usage: brenlo-monitor --device PATH [--baud N] [--json] [ANSWER]
+    return R"(usage: brenlo-monitor --device PATH [--baud N] [--shared] [--json] [ANSWER]
        brenlo-monitor --virtual [--stay] [--json] [ANSWER]
        brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json] [ANSWER]
+       brenlo-monitor --help | --version
 ANSWER: --answer [--answer-delay MS] [--answer-error CODE]
 
 Watches a serial line and prints one line per frame as it arrives, with what each asks
@@ -144,6 +153,11 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                  as it is, to its end
   --baud N       line speed for --device: 1200 ... 115200, default 9600 (Brenlo sends
                  PELCO-D at 2400 and everything else at 9600)
+  --shared       with --device: read a serial device that another program holds (the
+                 dialog, brenlo-send). Without it such a device is refused (status 1),
+                 and while the monitor reads one, they cannot open it. A warning is
+                 printed: every byte the monitor reads, the other program does not get,
+                 the camera's answers it waits for among them
   --virtual      create a pseudo-terminal pair, print "virtual line: PATH" as the first
                  line and read what a sender writes to PATH (Linux and other POSIX
                  systems only). The monitor waits for the first sender; when the last
@@ -192,6 +206,7 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                  and completion: 01 message length, 02 syntax, 03 command buffer full,
                  04 command cancelled, 05 no socket, 41 not executable
   --help         this text
+  --version      the version
 
 Text line: seconds since start, gap to the previous record in ms ("-" for the first),
 protocol, bytes, meaning, then the check results in brackets:
@@ -214,10 +229,13 @@ JSON line: {"time_s":..,"gap_ms":..|null,"protocol":"VISCA","bytes":"81 .. FF",
 with --virtual the first line is {"virtual_line":"PATH"}, with --listen
 {"listening":"URL"}; rfc2217 adds {"line_settings":"2400 8N1"} lines, visca-ip adds
 "visca_ip":{"payload_type":"01 00","type":"command","sequence":5,"sequence_ok":true,
-"payload_length":9,"length_ok":true} (and "expected_sequence" when it is wrong) to each
-record and {"visca_ip_control":"02 00 control RESET seq 0"} lines. A text line of
-visca-ip ends in "[visca-ip 01 00 command seq 5]", with ", SEQUENCE MISMATCH: expected 4"
-or ", LENGTH MISMATCH: header 9, payload 8" before the bracket when they apply. What
+"payload_length":9,"length_ok":true} to each record ("sequence_problem":"gap" with
+"expected_sequence", or "repeat" or "goes back" with "last_sequence", when the number is
+wrong) and {"visca_ip_control":"02 00 control RESET seq 0"} lines. A text line of
+visca-ip ends in "[visca-ip 01 00 command seq 5]", with ", SEQUENCE MISMATCH: expected 4",
+", REPEAT: ...", ", SEQUENCE GOES BACK: ..." or ", LENGTH MISMATCH: header 9, payload 8"
+before the bracket when they apply. After a RESET any number may come first; a repeat or a
+number that goes back is answered with the control error 0F 01 and not carried out. What
 --answer writes back is printed the same way, marked: "answer: " ahead of the meaning,
 "answer":true in JSON.
 

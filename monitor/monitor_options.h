@@ -13,6 +13,7 @@ namespace monitor {
 struct MonitorOptions {
     std::string device;       // --device PATH
     int baud = 9600;          // --baud N, with --device only
+    bool shared = false;      // --shared: read a device another program holds
     bool virtualLine = false; // --virtual
     bool stay = false;        // --stay: a virtual line outlives its sender
     std::optional<ListenOption> listen; // --listen KIND:PORT: the far end of a network line
@@ -21,6 +22,7 @@ struct MonitorOptions {
     bool answer = false;      // --answer: act as the camera and the infrared module
     AnswerOptions answers;    // --answer-delay MS, --answer-error CODE
     bool help = false;        // --help
+    bool version = false;     // --version
 };
 
 // The options, or nothing with `error` set to a one-line reason.

@@ -57,7 +57,7 @@ MonitorSession::MonitorSession(bool json, std::int64_t idleNs, std::FILE* out)
       m_outFd(fileno(out)),
 #endif
       m_start(std::chrono::steady_clock::now()),
-      m_decoder([this](const LineFrame& f) {
+      m_decoder([this](const decode::LineFrame& f) {
           Print(f, false);
           if (m_answers) {
               // The answers' decoder hears the question too, so that it reads an answer by
@@ -65,11 +65,11 @@ MonitorSession::MonitorSession(bool json, std::int64_t idleNs, std::FILE* out)
               m_answerDecoder.Hear(f.bytes(), f.timeNs);
               if (!m_message)
                   m_answers->OnRecord(f);
-              else if (m_message->readable)
+              else if (m_message->readable && !m_message->repeat)
                   m_answers->OnRecord(f, m_message->answerTag);
           }
       }),
-      m_answerDecoder([this](const LineFrame& f) { Print(f, true); })
+      m_answerDecoder([this](const decode::LineFrame& f) { Print(f, true); })
 {
     std::fflush(out);
 }
@@ -106,7 +106,7 @@ void MonitorSession::OnMessage(std::span<const std::uint8_t> payload, const Mess
     m_decoder.Feed(payload, m_lastByteNs);
     m_decoder.Flush();
     m_message = nullptr;
-    if (m_answers && !context.readable)
+    if (m_answers && !context.readable && !context.repeat)
         m_answers->OnUnreadable(m_lastByteNs, context.answerTag);
     WritePending();
 }
@@ -142,11 +142,17 @@ std::vector<DueAnswer> MonitorSession::TakeDueAnswers()
     return due;
 }
 
+void MonitorSession::DropOwedAnswers()
+{
+    if (m_answers)
+        m_answers->SenderGone();
+}
+
 void MonitorSession::PrintNotice(const char* jsonKey, const char* label, const char* value)
 {
     if (m_json)
         // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "{" + std::string.
-        m_pending.append("{").append(JsonString(jsonKey)).append(":").append(JsonString(value)).append("}\n");
+        m_pending.append("{").append(decode::JsonString(jsonKey)).append(":").append(decode::JsonString(value)).append("}\n");
     else
         m_pending.append(label).append(": ").append(value).append("\n");
     WritePending();
@@ -165,7 +171,7 @@ void MonitorSession::AddNote(std::string& line) const
 
 // What the monitor itself answered is marked: "answer: " ahead of the meaning in text,
 // "answer":true in JSON.
-void MonitorSession::Print(const LineFrame& frame, bool answer)
+void MonitorSession::Print(const decode::LineFrame& frame, bool answer)
 {
     std::optional<std::int64_t> gap;
     if (m_previousRecordNs)
@@ -175,13 +181,13 @@ void MonitorSession::Print(const LineFrame& frame, bool answer)
         return;
     const std::size_t start = m_pending.size();
     if (m_json)
-        m_pending += FormatJsonLine(frame, gap);
+        m_pending += decode::FormatJsonLine(frame, gap);
     else
-        AppendTextLine(m_pending, frame, gap);
+        decode::AppendTextLine(m_pending, frame, gap);
     if (answer && m_json) {
         m_pending.insert(m_pending.size() - 1, ",\"answer\":true");
     } else if (answer) {
-        const auto at = m_pending.rfind(DescribeFrame(frame));
+        const auto at = m_pending.rfind(decode::DescribeFrame(frame));
         if (at != std::string::npos && at >= start)
             m_pending.insert(at, "answer: ");
     }

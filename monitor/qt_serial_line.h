@@ -1,15 +1,15 @@
 #pragma once
 // Reading a serial device on Windows, through the serial layer's Win32 line.
 
+#include "monitor_loop.h"
 #include "monitor_options.h"
-#include "monitor_session.h"
 
-#include <atomic>
+#include <memory>
 
 namespace monitor {
 
-// Runs the monitor on `options.device` until `stop` is set or the device fails; returns the
-// exit status.
-int RunQtSerialMonitor(const MonitorOptions& options, MonitorSession& session, const std::atomic<bool>& stop);
+// Opens `options.device` at `options.baud` 8N1 for the monitor's loop; on failure says why on
+// standard error and returns nothing.
+std::unique_ptr<MonitorLine> OpenWindowsDeviceLine(const MonitorOptions& options);
 
 } // namespace monitor

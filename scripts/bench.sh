@@ -15,7 +15,7 @@ gb=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
 echo "== hex conversion";        "$build/bench/protocol/protocol_bench" "${gb[@]}"
 echo "== shade styles";          "$build/bench/widgets/shade_bench" "${gb[@]}"
 echo "== button drawing";        "$build/bench/widgets/button_bench" "${gb[@]}"
-echo "== decoder";               "$build/bench/monitor/monitor_bench" "${gb[@]}"
+echo "== decoder";               "$build/bench/decode/decode_bench" "${gb[@]}"
 echo "== monitor latency";       "$build/bench/monitor/monitor_latency" 500 5
 echo "== monitor throughput";    "$build/bench/monitor/monitor_throughput" 5
 echo "== serial send and pairs"; "$build/bench/serial/serial_bench"

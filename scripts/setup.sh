@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine64 googletest
   dpkg-dev nsis python3 x11-utils
+  lintian desktop-file-utils appstream man-db bash-completion
 )
 missing=()
 for p in "${packages[@]}"; do

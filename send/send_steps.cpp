@@ -1,7 +1,7 @@
 #include "send_steps.h"
 
 #include "control_ids.h"
-#include "infrared_frames.h"
+#include "operations.h"
 #include "preset_command.h"
 #include "whole_number.h"
 
@@ -11,51 +11,6 @@
 namespace send {
 
 namespace {
-
-// Where a named operation's frames come from: the row of the dialog's control in one of its
-// tables, as the dialog's own operation for that control looks it up.
-enum class Source {
-    Press,         // a pad or zoom button going down: its press text in the selected protocol
-    Release,       // its release text
-    Single,        // a lens or function button: its one text in the selected protocol
-    ClickPair,     // a focus button: its VISCA move and stop in every protocol
-    Infrared,      // an infrared button: its Modbus frame
-    CameraAddress, // the address set broadcast, sent with VISCA only
-};
-
-struct NamedOperation {
-    const char* name;
-    Source source;
-    int id;
-};
-
-constexpr NamedOperation kNamed[] = {
-    {"left", Source::Press, Ctl::Left},
-    {"right", Source::Press, Ctl::Right},
-    {"up", Source::Press, Ctl::Up},
-    {"down", Source::Press, Ctl::Down},
-    {"up-left", Source::Press, Ctl::UpLeft},
-    {"up-right", Source::Press, Ctl::UpRight},
-    {"down-left", Source::Press, Ctl::DownLeft},
-    {"down-right", Source::Press, Ctl::DownRight},
-    {"stop", Source::Release, Ctl::Left},  // every pad button has the same release text
-    {"zoom-minus", Source::Press, Ctl::ZoomMinus},
-    {"zoom-plus", Source::Press, Ctl::ZoomPlus},
-    {"zoom-stop", Source::Release, Ctl::ZoomMinus},
-    {"focus-minus", Source::ClickPair, Ctl::FocusMinus},
-    {"focus-plus", Source::ClickPair, Ctl::FocusPlus},
-    {"manual-focus", Source::Single, Ctl::ManualFocus},
-    {"auto-focus", Source::Single, Ctl::AutoFocus},
-    {"origin", Source::Single, Ctl::Origin},
-    {"reset", Source::Single, Ctl::Reset},
-    {"cruise", Source::Single, Ctl::Cruise},
-    {"flip", Source::Single, Ctl::Flip},
-    {"ir-aircon-on", Source::Infrared, Ctl::AirConOn},
-    {"ir-aircon-off", Source::Infrared, Ctl::AirConOff},
-    {"ir-power-1", Source::Infrared, Ctl::Power1},
-    {"ir-power-2", Source::Infrared, Ctl::Power2},
-    {"camera-address", Source::CameraAddress, 0},
-};
 
 struct PresetName {
     const char* name;
@@ -78,38 +33,58 @@ constexpr ProtocolSelection kVisca{true, false, false};
 constexpr ProtocolSelection kPelcoD{false, true, false};
 constexpr ProtocolSelection kPelcoP{false, false, true};
 
-// An operation whose text depends on the protocol sends nothing when none is selected.
-bool NeedsProtocol(Source source)
+// The motion a pad, zoom or focus control drives.
+unsigned MotionOf(const operations::Operation& op)
 {
-    return source == Source::Press || source == Source::Release || source == Source::Single;
+    switch (op.id) {
+    case Ctl::ZoomMinus:
+    case Ctl::ZoomPlus: return kZoom;
+    case Ctl::FocusMinus:
+    case Ctl::FocusPlus: return kFocus;
+    default: return kPanTilt;
+    }
 }
 
-std::vector<HexCommandText> FramesOf(const NamedOperation& op, const ProtocolSelection& sel)
+Step NamedStep(const operations::Operation& op, const ProtocolSelection& sel)
 {
-    std::vector<HexCommandText> frames;
-    auto selected = [&](const ProtocolTexts& texts) {
-        if (HexCommandText text = SelectProtocolText(texts, sel); !text.empty())
-            frames.push_back(std::move(text));
-    };
+    Step step{op.name, operations::FramesOf(op, sel)};
+    if (step.frames.empty())
+        return step;
     switch (op.source) {
-    case Source::Press: selected(FindPressReleaseCommand(op.id)->press); break;
-    case Source::Release: selected(FindPressReleaseCommand(op.id)->release); break;
-    case Source::Single: selected(FindSingleCommand(op.id)->text); break;
-    case Source::ClickPair: {
-        const ClickPairCommand* pair = FindClickPairCommand(op.id);
-        frames = {pair->first, pair->second};
-        break;
+    case operations::Source::PressText: step.starts = MotionOf(op); break;
+    case operations::Source::ReleaseText: step.stops = MotionOf(op); break;
+    case operations::Source::ClickPair: step.starts = step.stops = MotionOf(op); break;
+    default: break;
     }
-    case Source::Infrared: frames.push_back(FindInfraredCommand(op.id)->text); break;
-    case Source::CameraAddress:
-        if (sel.visca)
-            frames.push_back(CameraAddressCommand);
-        break;
-    }
-    return frames;
+    return step;
 }
 
-Step NamedStep(const NamedOperation& op, const ProtocolSelection& sel) { return {op.name, FramesOf(op, sel)}; }
+bool SameBytes(const HexCommandText& a, const HexCommandText& b)
+{
+    CommandFrame x, y;
+    HexTextToBytes(a, x);
+    HexTextToBytes(b, y);
+    return x == y;
+}
+
+// A hex step whose frame is a motion's start or end in `sel` starts or ends it as the named
+// step does; the second frame of a focus click pair is the focus stop.
+void MotionsOfHex(Step& step, const ProtocolSelection& sel)
+{
+    for (const operations::Operation& op : operations::Operations()) {
+        if (!op.name)
+            continue;
+        const Step named = NamedStep(op, sel);
+        for (std::size_t i = 0; i < named.frames.size(); ++i) {
+            if (!SameBytes(named.frames[i], step.frames[0]))
+                continue;
+            if (named.starts && i == 0)
+                step.starts |= named.starts;
+            else
+                step.stops |= named.stops;
+        }
+    }
+}
 
 Step PresetStep(const PresetName& p, int n)
 {
@@ -119,7 +94,8 @@ Step PresetStep(const PresetName& p, int n)
 
 Step LearnStep(int n)
 {
-    return {std::string(kLearnName) + " " + std::to_string(n), {FindInfraredCommand(kLearnIds[n - 1])->text}};
+    const operations::Operation* op = operations::FindOperation(kLearnIds[n - 1], operations::Event::Click);
+    return {std::string(kLearnName) + " " + std::to_string(n), operations::FramesOf(*op, {})};
 }
 
 // The frame of `text` when every character is read as a byte pair or a blank.
@@ -161,9 +137,8 @@ std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args,
             return n;
         };
 
-        if (const auto* op = std::find_if(std::begin(kNamed), std::end(kNamed), [&](const NamedOperation& o) { return word == o.name; });
-            op != std::end(kNamed)) {
-            if (NeedsProtocol(op->source) && !protocol.IsSet()) {
+        if (const operations::Operation* op = operations::FindOperation(word)) {
+            if (operations::FollowsProtocol(op->source) && !protocol.IsSet()) {
                 error = word + " needs a protocol: give --protocol VISCA, PELCO-D or PELCO-P, or set ytxy in the settings file";
                 return std::nullopt;
             }
@@ -193,7 +168,9 @@ std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args,
                 error = "hex needs whole byte pairs such as \"81 01 06 04 FF\", not '" + *v + "'";
                 return std::nullopt;
             }
-            steps.push_back({"hex \"" + *text + "\"", {*text}});
+            Step step{"hex \"" + *text + "\"", {*text}};
+            MotionsOfHex(step, protocol);
+            steps.push_back(std::move(step));
         } else {
             error = "unknown step '" + word + "' (brenlo-send --list shows every step)";
             return std::nullopt;
@@ -202,12 +179,25 @@ std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args,
     return steps;
 }
 
+std::vector<Step> StopSteps(unsigned motions, const ProtocolSelection& protocol)
+{
+    std::vector<Step> stops;
+    for (const char* name : {"stop", "zoom-stop", "focus-plus"}) {
+        const Step named = NamedStep(*operations::FindOperation(name), protocol);
+        const unsigned motion = named.stops & motions;
+        if (motion && !named.frames.empty())
+            stops.push_back({motion == kFocus ? "focus-stop" : name, {named.frames.back()}, -1, kNoMotion, motion});
+    }
+    return stops;
+}
+
 std::vector<ListedStep> ListSteps()
 {
     std::vector<ListedStep> list;
     auto add = [&](auto make) { list.push_back({make(kVisca).name, make(kVisca), make(kPelcoD), make(kPelcoP)}); };
-    for (const NamedOperation& op : kNamed)
-        add([&](const ProtocolSelection& sel) { return NamedStep(op, sel); });
+    for (const operations::Operation& op : operations::Operations())
+        if (op.name)
+            add([&](const ProtocolSelection& sel) { return NamedStep(op, sel); });
     for (const PresetName& p : kPresetNames)
         for (int n = 1; n <= 9; ++n)
             add([&](const ProtocolSelection&) { return PresetStep(p, n); });

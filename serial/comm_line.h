@@ -10,7 +10,12 @@
 #include "line_settings.h"
 #include "serial_error.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
+
+class NumberedLine;
 
 inline constexpr int kOpenTimeoutMs = 3000;
 inline constexpr int kSendTimeoutMs = 500;
@@ -40,6 +45,34 @@ public:
     // with none kept, waits up to waitMs for some. Without keeping input: nothing, at once.
     // Throws SerialError when the line was lost.
     virtual CommandFrame TakeInput(int waitMs) = 0;
+
+    // The line's numbered messages, for a line whose messages carry sequence numbers (VISCA
+    // over IP); nothing for every other kind.
+    virtual NumberedLine* Numbered() { return nullptr; }
+
+    using InputHandler = std::function<void(std::span<const std::uint8_t> bytes)>;
+    // Set before Open. Every byte the line receives then goes to `handler`, in order, instead
+    // of being kept for TakeInput or dropped: from the socket's or the port's readyRead while
+    // the event loop runs, and from Write, which first takes in what came before its frame, so
+    // that answers and frames reach the handler in the order they met. The handler must not
+    // use the line.
+    void SetInputHandler(InputHandler handler) { m_inputHandler = std::move(handler); }
+
+protected:
+    bool HasInputHandler() const { return static_cast<bool>(m_inputHandler); }
+    // Gives received bytes to the handler; false when there is none, and the caller keeps or
+    // drops them.
+    bool HandOn(std::span<const std::uint8_t> bytes) const
+    {
+        if (!m_inputHandler)
+            return false;
+        if (!bytes.empty())
+            m_inputHandler(bytes);
+        return true;
+    }
+
+private:
+    InputHandler m_inputHandler;
 };
 
 struct LineAddress;

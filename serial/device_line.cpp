@@ -3,7 +3,10 @@
 #include "system_text.h"
 
 #include <QDeadlineTimer>
+#include <QScopedValueRollback>
 #include <QSerialPort>
+
+#include <algorithm>
 
 #ifndef _WIN32
 #include <cerrno>
@@ -73,6 +76,16 @@ DeviceLine::DeviceLine(std::string device, bool keepInput)
     , m_device(std::move(device))
     , m_keepInput(keepInput)
 {
+    QObject::connect(m_port.get(), &QSerialPort::readyRead, m_port.get(), [this] {
+        if (HasInputHandler())
+            ReadAvailable();
+    });
+    // A device that went away stays readable with nothing to read, and Qt keeps reporting the
+    // failed read: without a close the event loop would spin on it.
+    QObject::connect(m_port.get(), &QSerialPort::errorOccurred, m_port.get(), [this](QSerialPort::SerialPortError e) {
+        if (HasInputHandler() && !m_writing && (e == QSerialPort::ReadError || e == QSerialPort::ResourceError))
+            LoseWhileReading();
+    });
 }
 
 DeviceLine::~DeviceLine() = default;
@@ -94,7 +107,8 @@ SerialProblem DeviceLine::Open(const LineSettings& settings)
     SetOnPort(settings);
     m_settings = settings;
     // Qt opens exclusively (a lock file and, on POSIX, TIOCEXCL).
-    if (m_port->open(m_keepInput ? QIODevice::ReadWrite : QIODevice::WriteOnly))
+    const bool reads = m_keepInput || HasInputHandler();
+    if (m_port->open(reads ? QIODevice::ReadWrite : QIODevice::WriteOnly))
         return {};
     SerialProblem why = DescribeOpenFailure(*m_port, m_device);
     m_port->clearError();
@@ -103,13 +117,23 @@ SerialProblem DeviceLine::Open(const LineSettings& settings)
 
 bool DeviceLine::IsOpen() const
 {
-    return m_port->isOpen();
+    return m_port->isOpen() || m_lost.IsSet();
 }
 
 void DeviceLine::Close()
 {
+    m_lost = {};
     if (m_port->isOpen())
         m_port->close();
+}
+
+void DeviceLine::LoseWhileReading()
+{
+    if (!m_port->isOpen())
+        return;
+    // The system's words for a failed read are not kept by Qt; the reason stands alone.
+    m_lost = {SerialFault::DeviceRemoved, m_device, {}, 0, {}};
+    m_port->close();
 }
 
 void DeviceLine::ApplySettings(const LineSettings& settings)
@@ -124,8 +148,24 @@ void DeviceLine::ApplySettings(const LineSettings& settings)
     throw SerialError({SerialFault::SettingsNotAccepted, m_device, LineSettingsText(settings), 0, why});
 }
 
+void DeviceLine::ReadAvailable()
+{
+    const QByteArray data = m_port->readAll();
+    HandOn({reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())});
+}
+
 void DeviceLine::Write(const CommandFrame& frame)
 {
+    if (m_lost.IsSet())
+        throw SerialError(m_lost);
+    if (HasInputHandler()) {
+        // What came since the event loop last ran (a click pair's pause) goes to the handler
+        // before this frame does; a look at the device, no wait. A device that went away
+        // meanwhile is reported by the write below, in the system's words.
+        const QScopedValueRollback writing(m_writing, true);
+        ReadAvailable();
+        m_port->waitForReadyRead(0);
+    }
     m_port->clearError();
     const auto size = static_cast<qint64>(frame.size());
     bool handedOver = m_port->write(reinterpret_cast<const char*>(frame.data()), size) == size;
@@ -173,8 +213,10 @@ CommandFrame DeviceLine::TakeInput(int waitMs)
 {
     if (!m_keepInput)
         return {};
-    if (m_port->bytesAvailable() == 0 && waitMs > 0)
-        m_port->waitForReadyRead(waitMs);
+    // Qt reads the device only in an event loop or a wait: without one, a look that does not
+    // wait (waitMs 0) would never see what has arrived meanwhile.
+    if (m_port->bytesAvailable() == 0)
+        m_port->waitForReadyRead(std::max(waitMs, 0));
     const QByteArray data = m_port->readAll();
     if (data.isEmpty() && m_port->error() != QSerialPort::NoError
         && m_port->error() != QSerialPort::TimeoutError) {

@@ -61,6 +61,7 @@ void CMSComm::SetPortOpen(bool open)
     if (!address)
         return;
     auto line = MakeCommLine(*address, m_keepInput);
+    line->SetInputHandler(m_tap.received);
     m_openProblem = line->Open(ParseLineSettings(m_settings));
     if (!m_openProblem.IsSet())
         m_line = std::move(line);
@@ -101,6 +102,8 @@ void CMSComm::SetOutput(const CommandFrame& frame)
     if (frame.empty())
         return;
     m_line->Write(frame);
+    if (m_tap.sent)
+        m_tap.sent(frame);
 }
 
 void CMSComm::SetReceiveInput(bool keep)
@@ -113,6 +116,16 @@ CommandFrame CMSComm::TakeInput(int waitMs)
     if (!GetPortOpen())
         throw SerialError({SerialFault::NotOpen, m_device, {}, 0, {}});
     return m_line->TakeInput(waitMs);
+}
+
+NumberedLine* CMSComm::GetNumberedLine()
+{
+    return GetPortOpen() ? m_line->Numbered() : nullptr;
+}
+
+void CMSComm::SetTap(Tap tap)
+{
+    m_tap = std::move(tap);
 }
 
 void CMSComm::SetSettingsFile(std::string path)

@@ -5,8 +5,8 @@
 // edited mapping takes effect at the next connect: a serial device of this machine, or a line
 // across the network (line_address.h). The caller never learns which kind it has.
 //
-// The dialog's line is transmit-only: what arrives is read and discarded, so a chatty far end
-// never stalls it. A caller that wants the replies asks for them with SetReceiveInput.
+// What arrives is discarded unless a caller asks for it: kept for TakeInput (SetReceiveInput),
+// or handed on as it comes (SetTap), so a chatty far end never stalls the line.
 //
 // All operations run on the calling thread and need no running event loop: an open takes at
 // most 3 s, and Output hands its bytes to the operating system within half a second or
@@ -15,10 +15,14 @@
 #include "hex_command.h"
 #include "serial_error.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 class CommLine;
+class NumberedLine;
 
 class CMSComm {
 public:
@@ -87,6 +91,21 @@ public:
     // line: the payloads of the reply datagrams. Empty at once when input is not kept. Throws
     // SerialError when the line is closed or was lost (far end closed, device removed).
     CommandFrame TakeInput(int waitMs);
+    // While open on a line whose messages carry sequence numbers (VISCA over IP): the
+    // messages themselves with their numbers (numbered_line.h), for a caller that ties
+    // answers to what it sent. Nothing on every other line, and while closed.
+    NumberedLine* GetNumberedLine();
+
+    // What passes the line, for a log of it. Set before opening; kept for every later open.
+    // `received` gets every byte the line receives, as it arrives (whenever the event loop
+    // runs, and at each SetOutput before its frame goes), and TakeInput then gets none;
+    // `sent` gets every frame SetOutput has handed over, once it has. Neither may use the
+    // line. Empty functions: nothing is told.
+    struct Tap {
+        std::function<void(std::span<const std::uint8_t> bytes)> received;
+        std::function<void(const CommandFrame& frame)> sent;
+    };
+    void SetTap(Tap tap);
 
     // Where the [ports] mapping is read; ".//system.ini" in the working directory by default.
     void SetSettingsFile(std::string path);
@@ -104,4 +123,5 @@ private:
     std::string m_device;
     SerialProblem m_openProblem;
     bool m_keepInput = false;
+    Tap m_tap;
 };

@@ -36,8 +36,13 @@ protected:
     // The frame as it goes on the wire.
     virtual void Encode(const CommandFrame& frame, QByteArray& wire);
 
-    // For subclasses: keeps received data for TakeInput when the line keeps its input.
-    void Keep(std::span<const std::uint8_t> data) { m_input.Add(data); }
+    // For subclasses: received data for the input handler, or kept for TakeInput when the
+    // line keeps its input.
+    void Keep(std::span<const std::uint8_t> data)
+    {
+        if (!HandOn(data))
+            m_input.Add(data);
+    }
     // Hands `wire` to the system within the send time, or throws SerialError.
     void Send(const QByteArray& wire);
     // Queues bytes of our own (protocol answers) without waiting for them to leave.

@@ -39,8 +39,13 @@ protected:
     // to refuse the frame before anything is sent.
     virtual std::vector<Datagram> Encode(const CommandFrame& frame);
 
-    // For subclasses: keeps received data for TakeInput when the line keeps its input.
-    void Keep(std::span<const std::uint8_t> data) { m_input.Add(data); }
+    // For subclasses: received data for the input handler, or kept for TakeInput when the
+    // line keeps its input.
+    void Keep(std::span<const std::uint8_t> data)
+    {
+        if (!HandOn(data))
+            m_input.Add(data);
+    }
     // Sends one datagram, or throws SerialError.
     void Send(std::span<const std::uint8_t> datagram);
     // Takes in every datagram that has arrived, first waiting up to waitMs for one when none
@@ -48,16 +53,19 @@ protected:
     bool Pump(int waitMs);
 
     const LineAddress& Address() const { return m_address; }
+    bool KeepsInput() const { return m_keepInput; }
+    // Throws the "port unreachable" SerialError.
+    [[noreturn]] void Lose();
 
 private:
     // Takes in every datagram waiting, `took` set when there was one; false once the far end
     // answered "port unreachable".
     bool ReadAvailable(bool* took = nullptr);
-    [[noreturn]] void Lose();
 
     LineAddress m_address;
     std::unique_ptr<QUdpSocket> m_socket;
     bool m_open = false;
     bool m_unreachable = false;
+    bool m_keepInput;
     KeptInput m_input;
 };

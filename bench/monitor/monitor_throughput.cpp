@@ -48,8 +48,8 @@ double FormatterMBps(const std::vector<std::uint8_t>& stream, std::size_t& recor
     std::size_t outputBytes = 0;
     records = 0;
     std::int64_t previous = 0;
-    monitor::FrameDecoder decoder([&](const monitor::LineFrame& f) {
-        outputBytes += monitor::FormatTextLine(f, f.timeNs - previous).size() + 1;
+    decode::FrameDecoder decoder([&](const decode::LineFrame& f) {
+        outputBytes += decode::FormatTextLine(f, f.timeNs - previous).size() + 1;
         previous = f.timeNs;
         ++records;
     });

@@ -48,6 +48,11 @@ TEST_F(DialogTest, WheelOverTheFocusedBoxPicksTheNeighbouringEntry)
                 + "\nCOM3=" + m_line->SlavePath() + "\n").c_str());
     file.close();
     ASSERT_NO_FATAL_FAILURE(StartDialog());
+    // The baud box is usable while no line is open.
+    Combo(Ctl::BaudBox)->setFocus();
+    Wheel(Ctl::BaudBox, -1);
+    EXPECT_EQ(Combo(Ctl::BaudBox)->currentText(), QStringLiteral("4800"));
+    EXPECT_NE(SettingsText().find("baud=4800"), std::string::npos) << SettingsText();
     ASSERT_NO_FATAL_FAILURE(StartCameraMode());
 
     // A notch away from the operator moves up the list, one towards the operator down.
@@ -57,7 +62,6 @@ TEST_F(DialogTest, WheelOverTheFocusedBoxPicksTheNeighbouringEntry)
         const char* picked;
         const char* saved;
     } cases[] = {
-        {Ctl::BaudBox, -1, "4800", "baud=4800"},
         {Ctl::PortBox, -1, "COM2", "portcom=COM2"},
         {Ctl::ProtocolBox, 1, "PELCO-P", "ytxy=PELCO-P"},
         {Ctl::ProtocolBox, 1, "VISCA", "ytxy=VISCA"},
@@ -81,29 +85,34 @@ TEST_F(DialogTest, TypedTextIsNoPickWhenTheFocusLeavesOrOnEnter)
     WriteSettings("ytxy=PELCO-P\nportcom=COM3\nbaud=9600");
     const std::string before = SettingsText();
     ASSERT_NO_FATAL_FAILURE(StartDialog());
-    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
 
     const struct {
         int id;
         const char* typed;
         const char* shown;  // the selected entry
     } cases[] = {
+        // The baud box first, before the connect: it is not usable while connected.
+        {Ctl::BaudBox, "2400", "9600"},
+        {Ctl::BaudBox, "11", "9600"},
+        {Ctl::BaudBox, "fast", "9600"},
         {Ctl::ProtocolBox, "VISCA", "PELCO-P"},  // a pick would send 88 30 01 FF
         {Ctl::ProtocolBox, "PELCO-D", "PELCO-P"},
         {Ctl::ProtocolBox, "VIS", "PELCO-P"},
         {Ctl::ProtocolBox, "p", "PELCO-P"},
         {Ctl::ProtocolBox, "pelco-d", "PELCO-P"},
+        {Ctl::ProtocolBox, "pelco-p", "PELCO-P"},  // the selected entry but for its case
         {Ctl::ProtocolBox, "", "PELCO-P"},
         {Ctl::PortBox, "COM7", "COM3"},
         {Ctl::PortBox, "COM1", "COM3"},
         {Ctl::PortBox, "com1", "COM3"},
+        {Ctl::PortBox, "com3", "COM3"},
         {Ctl::PortBox, "COM", "COM3"},
         {Ctl::PortBox, "CO", "COM3"},
-        {Ctl::BaudBox, "2400", "9600"},
-        {Ctl::BaudBox, "11", "9600"},
-        {Ctl::BaudBox, "fast", "9600"},
     };
     for (const auto& c : cases) {
+        if (c.id != Ctl::BaudBox && !Enabled(Ctl::Disconnect)) {
+            ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+        }
         for (const Qt::Key end : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Enter}) {
             SCOPED_TRACE(std::string(c.typed) + (end == Qt::Key_Tab ? ", focus leaves" : ", Enter"));
             QComboBox* box = Combo(c.id);
@@ -153,13 +162,13 @@ TEST_F(DialogTest, APickFromTheListWithTheMouseSavesAndSwitches)
 {
     WriteSettings("ytxy=PELCO-P\nportcom=COM3\nbaud=9600");
     ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ASSERT_NO_FATAL_FAILURE(PickWithMouse(Ctl::BaudBox, QStringLiteral("2400")));
+    EXPECT_NE(SettingsText().find("baud=2400"), std::string::npos);
     ASSERT_NO_FATAL_FAILURE(StartCameraMode());
 
     ASSERT_NO_FATAL_FAILURE(PickWithMouse(Ctl::ProtocolBox, QStringLiteral("VISCA")));
     EXPECT_EQ(Receive("88 30 01 FF"), "88 30 01 FF");
     EXPECT_NE(SettingsText().find("ytxy=VISCA"), std::string::npos);
-    ASSERT_NO_FATAL_FAILURE(PickWithMouse(Ctl::BaudBox, QStringLiteral("2400")));
-    EXPECT_NE(SettingsText().find("baud=2400"), std::string::npos);
     ASSERT_NO_FATAL_FAILURE(PickWithMouse(Ctl::PortBox, QStringLiteral("COM12")));
     EXPECT_NE(SettingsText().find("portcom=COM12"), std::string::npos);
 

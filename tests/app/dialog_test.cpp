@@ -95,13 +95,21 @@ TEST_F(DialogTest, StartSelectsStoredEntriesByTheirWholeText)
 
 TEST_F(DialogTest, StoredPortNumberAndProtocolChooseThePortAndItsSpeed)
 {
-    // PELCO-D runs at 2400 baud whatever the baud box shows; the port is the stored COM12.
+    // PELCO-D runs at 2400 baud whatever the baud box showed; the port is the stored COM12.
+    // Connected, the box shows the line's speed and cannot be changed; disconnected, the
+    // remembered choice again.
     WriteSettings("ytxy=PELCO-D\nportcom=COM12\nbaud=115200", 12);
     ASSERT_NO_FATAL_FAILURE(StartDialog());
+    EXPECT_EQ(Combo(Ctl::BaudBox)->currentText(), QStringLiteral("115200"));
+    EXPECT_TRUE(Combo(Ctl::BaudBox)->toolTip().contains(QStringLiteral("由协议决定")));
     Connect();
     EXPECT_EQ(Status(), kConnected);
     EXPECT_EQ(m_line->Baud(), 2400);
     EXPECT_TRUE(m_line->Is8N1WithoutFlowControl());
+    EXPECT_EQ(Combo(Ctl::BaudBox)->currentText(), QStringLiteral("2400"));
+    Click(Ctl::Disconnect);
+    EXPECT_EQ(Combo(Ctl::BaudBox)->currentText(), QStringLiteral("115200"));
+    EXPECT_EQ(SettingsText().find("baud=2400"), std::string::npos);
     m_dialog.reset();
 
     // A port text that names no port leaves port 3; no protocol runs at 9600 baud.
@@ -158,7 +166,9 @@ TEST_F(DialogTest, EnableStatesThroughTheConnectionPhases)
           Ctl::AutoFocus, Ctl::ManualFocus},
          false, false, true, false},
         {{Ctl::ProtocolBox}, false, false, true, false},
-        {{Ctl::BaudBox, Ctl::PortBox, Ctl::HexText, Ctl::Status, Ctl::Exit}, true, true, true, true},
+        // Connected, the baud box shows the line's speed, which the protocol sets.
+        {{Ctl::BaudBox}, true, false, false, true},
+        {{Ctl::PortBox, Ctl::HexText, Ctl::Status, Ctl::Exit}, true, true, true, true},
         // The hex console can send while a connection is open.
         {{Ctl::HexSend}, false, true, true, false},
     };
@@ -422,11 +432,22 @@ TEST_F(DialogTest, ProtocolChangeSavesAndSendsTheCameraAddressForVisca)
                                          "81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"});
     EXPECT_EQ(Receive(viscaClick), viscaClick);
 
-    // PELCO-D sends nothing, and the line keeps its speed until the next connect.
+    // PELCO-D sends nothing; the line takes its speed at once, and the baud box shows it.
     Pick(Ctl::ProtocolBox, QStringLiteral("PELCO-D"));
     EXPECT_EQ(m_line->TakeAll(), "");
     EXPECT_NE(SettingsText().find("ytxy=PELCO-D"), std::string::npos);
+    EXPECT_EQ(m_line->Baud(), 2400);
+    EXPECT_TRUE(m_line->Is8N1WithoutFlowControl());
+    EXPECT_EQ(Combo(Ctl::BaudBox)->currentText(), QStringLiteral("2400"));
+    Press(Ctl::ZoomPlus);
+    EXPECT_EQ(Receive("FF 01 00 20 00 00 21"), "FF 01 00 20 00 00 21");
+    Release(Ctl::ZoomPlus);
+    EXPECT_EQ(Receive("FF 01 00 00 00 00 01"), "FF 01 00 00 00 00 01");
+    // Back to VISCA: 9600 before the camera address goes.
+    Pick(Ctl::ProtocolBox, QStringLiteral("VISCA"));
+    EXPECT_EQ(Receive("88 30 01 FF"), "88 30 01 FF");
     EXPECT_EQ(m_line->Baud(), 9600);
+    EXPECT_EQ(Combo(Ctl::BaudBox)->currentText(), QStringLiteral("9600"));
 
     // NOSELECT clears the protocol: the press texts go silent.
     Pick(Ctl::ProtocolBox, QStringLiteral("NOSELECT"));
@@ -462,8 +483,10 @@ TEST_F(DialogTest, PortChangeOpensTheNewPortAtTheNextConnect)
     EXPECT_EQ(Receive("01 06 00 00 00 01 48 0A"), "01 06 00 00 00 01 48 0A");
 
     // The baud box is only remembered.
+    Click(Ctl::Disconnect);
     Pick(Ctl::BaudBox, QStringLiteral("115200"));
     EXPECT_NE(SettingsText().find("baud=115200"), std::string::npos);
+    Connect();
     EXPECT_EQ(m_line->Baud(), 9600);
 }
 
@@ -519,11 +542,37 @@ TEST_F(DialogTest, EnterInTheHexConsoleSendsAndNeverCloses)
     EXPECT_EQ(Receive("01"), "01");
 }
 
-TEST_F(DialogTest, EnterElsewhereAnswersTheExitButton)
+// Enter in a text field is never the exit button's; Escape and the exit button close the dialog.
+TEST_F(DialogTest, EnterInATextFieldNeverClosesTheDialog)
 {
+    WriteSettings("ytxy=VISCA");
     ASSERT_NO_FATAL_FAILURE(StartDialog());
-    Edit(Ctl::Status)->setFocus();
-    QTest::keyClick(Edit(Ctl::Status), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+    for (const int id : {Ctl::PresetNumber, Ctl::Status}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(std::to_string(id) + (key == Qt::Key_Return ? " Return" : " Enter"));
+            QLineEdit* field = Edit(id);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QStringLiteral("3"));
+            QTest::keyClick(field, key);
+            EXPECT_TRUE(m_dialog->isVisible());
+            EXPECT_EQ(m_dialog->result(), 0);
+        }
+    }
+    // The preset number typed stays, and its buttons send it.
+    EXPECT_EQ(m_line->TakeAll(), "");
+    EXPECT_EQ(Edit(Ctl::PresetNumber)->text(), QStringLiteral("3"));
+    Click(Ctl::PresetCall);
+    EXPECT_EQ(Receive("81 01 04 3F 02 03 FF"), "81 01 04 3F 02 03 FF");
+
+    QTest::keyClick(Edit(Ctl::PresetNumber), Qt::Key_Escape);
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
+
+    m_dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get(), 20000));
+    Click(Ctl::Exit);
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
 }

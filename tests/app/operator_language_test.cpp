@@ -25,6 +25,7 @@ const QString kCaption = QStringLiteral("Quenvar串口控制调试工具");
 const QString kConnected = QStringLiteral("连接成功！");
 const QString kFailed = QStringLiteral("连接失败！");
 const QString kDisconnected = QStringLiteral("连接已断开！");
+const QString kLineLost = QStringLiteral("连接已中断！");
 
 // Every reason the serial layer gives, with the device or line and the system's words kept.
 TEST(ChineseText, EveryReasonOfTheSerialLayer)
@@ -164,7 +165,8 @@ TEST_F(DialogTest, FailedSendIsShownInChineseAndNamedByTheStatusToolTipUntilTheN
     EXPECT_TRUE(box->text.endsWith(QStringLiteral("）")) && box->text.size() > reason.size() + 1)
         << "the system's own words are kept: " << box->text.toStdString();
     EXPECT_EQ(box->buttons, QStringList{QStringLiteral("确定")});
-    EXPECT_EQ(Status(), kConnected);
+    // The status line itself says the line was lost; the tool-tip says why.
+    EXPECT_EQ(Status(), kLineLost);
     EXPECT_EQ(Edit(Ctl::Status)->toolTip(), box->text);
 
     // The release fails the same way; the tool-tip stays through the disconnect.

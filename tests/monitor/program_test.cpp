@@ -27,6 +27,7 @@ using MonitorProcess = ChildProcess;
 using std::chrono::milliseconds;
 
 const std::string kMonitor = BRENLO_MONITOR_PATH;
+const std::string kSend = BRENLO_SEND_PATH;
 
 // The sending end of the monitor's virtual line: the path it names, opened write-only.
 class LineWriter {
@@ -218,6 +219,48 @@ TEST(MonitorProgram, DeviceIsReadRawAndItsLossIsAnError)
     EXPECT_NE(m.RemainingError().find(slave), std::string::npos);
 }
 
+// A serial device is held with the lock the dialog and brenlo-send take: while the monitor
+// reads it they find it busy, and a device one of them holds is refused unless --shared,
+// which warns that the monitor then takes what that program waits for.
+TEST(MonitorProgram, DeviceTakesTheSendersLock)
+{
+    PtyLine line({.raw = true});
+    ASSERT_TRUE(line.IsOpen());
+    const std::string slave = line.SlavePath();
+    ScratchDir dir;
+    const std::string settings = dir.file("system.ini");
+    ASSERT_TRUE(WriteText(settings, "[videoparam]\nytxy=PELCO-D\n"));
+    {
+        MonitorProcess m(kMonitor, {"--device", slave});
+        EXPECT_EQ(m.ReadErrorLine(), "brenlo-monitor: reading " + slave + " at 9600 8N1");
+        ChildProcess send(kSend, {"--device", slave, "--settings", settings, "stop"});
+        EXPECT_EQ(send.WaitExit(), 1);
+        EXPECT_NE(send.RemainingError().find("brenlo-send: cannot open " + slave + ": busy"), std::string::npos);
+        m.Signal(SIGTERM);
+        EXPECT_EQ(m.WaitExit(), 0);
+    }
+
+    ChildProcess holder(kSend, {"--device", slave, "--settings", settings, "left", "wait", "30000"});
+    EXPECT_EQ(line.Read(7), Hex("FF 01 00 04 FF 00 04"));  // the holder has the line open
+    {
+        MonitorProcess m(kMonitor, {"--device", slave});
+        EXPECT_EQ(m.WaitExit(), 1);
+        EXPECT_EQ(m.RemainingError(), "brenlo-monitor: cannot open " + slave
+                      + ": busy: in use by another program (the dialog or brenlo-send); --shared reads it anyway\n");
+    }
+    {
+        MonitorProcess m(kMonitor, {"--device", slave, "--shared"});
+        EXPECT_EQ(m.ReadErrorLine(), "brenlo-monitor: warning: " + slave
+                      + " is in use by another program; what the monitor reads, that program does not get, its answers among them");
+        EXPECT_EQ(m.ReadErrorLine(), "brenlo-monitor: reading " + slave + " at 9600 8N1");
+        m.Signal(SIGTERM);
+        EXPECT_EQ(m.WaitExit(), 0);
+    }
+    // The holder's line goes away: it ends by itself and gives the lock up.
+    line.Pull();
+    EXPECT_EQ(holder.WaitExit(), 1);
+}
+
 // A flood is printed a read's worth of lines at a time, far more than a pipe holds: every
 // line comes out, whole and in order, while the sender is still writing.
 TEST(MonitorProgram, AFloodComesOutWholeAndInOrder)
@@ -352,6 +395,7 @@ TEST(MonitorProgram, BadArgumentsAndUnopenableDevices)
         {{"--device", "/dev/null", "--baud", "1234"}, 2, "brenlo-monitor: unsupported line speed '1234'"},
         {{"--virtual", "--baud", "9600"}, 2, "brenlo-monitor: --baud applies to --device only"},
         {{"--device", "/dev/null", "--stay"}, 2, "brenlo-monitor: --stay applies to --virtual only"},
+        {{"--virtual", "--shared"}, 2, "brenlo-monitor: --shared applies to --device only"},
         {{"--device"}, 2, "brenlo-monitor: --device needs a path"},
         {{"--fast"}, 2, "brenlo-monitor: unknown argument '--fast'"},
     };

@@ -43,6 +43,9 @@ public:
     // of a signal (-signal number is returned then).
     std::optional<int> WaitExit(milliseconds timeout = milliseconds(20000));
     bool Running();
+    // The process id, for what the system tells of the running child (/proc); -1 when it
+    // could not be started.
+    pid_t Pid() const { return m_pid; }
 
 private:
     std::optional<std::string> ReadLineFrom(int fd, std::string& pending, milliseconds timeout);

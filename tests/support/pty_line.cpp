@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -66,6 +67,23 @@ void PtyLine::Pull()
     if (m_master >= 0)
         ::close(m_master);
     m_master = -1;
+}
+
+std::size_t PtyLine::WaitingAtSlave() const
+{
+    int count = 0;
+    return m_slave >= 0 && ::ioctl(m_slave, FIONREAD, &count) == 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+bool PtyLine::WaitUntilReadableAtSlave(std::size_t count, milliseconds timeout) const
+{
+    const auto end = Clock::now() + std::min<Clock::duration>(timeout, kLongestWait);
+    while (WaitingAtSlave() < count) {
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    return true;
 }
 
 bool PtyLine::Write(const Bytes& bytes)

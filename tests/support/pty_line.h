@@ -72,6 +72,12 @@ public:
     // was read). Sharpest with `readInBackground`, which looks every 5 ms.
     Clock::time_point EarliestArrivalOf(std::size_t index) const;
 
+    // How many bytes written at the master the slave's user can read now (FIONREAD at the
+    // slave): the system hands them on from a worker, a moment after the write.
+    std::size_t WaitingAtSlave() const;
+    // Waits until the slave's user can read at least `count` bytes; false after `timeout`.
+    bool WaitUntilReadableAtSlave(std::size_t count, milliseconds timeout = milliseconds(20000)) const;
+
     // The line settings as the slave's user has set them (tcgetattr).
     termios Attributes() const;
     // The output speed of those settings (e.g. 9600); 0 for a speed not listed, -1 when the

@@ -1,0 +1,233 @@
+#include "frame_decoder.h"
+
+#include "pelco_recogniser.h"
+#include "visca_message.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace decode {
+
+FrameDecoder::FrameDecoder(Sink sink) : m_sink(std::move(sink)) {}
+
+void FrameDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t timeNs)
+{
+    if (bytes.empty())
+        return;
+    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+    const std::uint64_t end = m_base + m_buffer.size();
+    if (!m_chunks.empty() && m_chunks.back().timeNs == timeNs)
+        m_chunks.back().end = end;
+    else
+        m_chunks.push_back({end, timeNs});
+    Scan(false);
+}
+
+void FrameDecoder::Flush() { Scan(true); }
+
+void FrameDecoder::Hear(std::span<const std::uint8_t> frame, std::int64_t timeNs)
+{
+    if (HasPending())
+        return;
+    m_hearing = true;
+    Feed(frame, timeNs);
+    Flush();
+    m_hearing = false;
+}
+
+// What a frame starting at `pos` is, given the bytes so far; `final`: no more bytes will come.
+// The readings of the bytes are weighed in an order that does not depend on how many bytes
+// have come: the shortest checked frame whose check holds; else, while a checked frame is
+// still growing, nothing yet; else a VISCA frame; else a Modbus read answer read without its
+// request (only its own count says its size); else a frame still growing (at the end: an
+// unfinished one, PELCO before VISCA before Modbus); else the shortest checked frame whose
+// check fails. The later readings are only looked at when the earlier ones leave it open.
+Reading FrameDecoder::ProbeAt(std::size_t pos, bool final) const noexcept
+{
+    const std::uint8_t* b = m_buffer.data() + pos;
+    const std::size_t avail = m_buffer.size() - pos;
+    using S = ReadStatus;
+
+    // ---- Frames with a check: PELCO-D, PELCO-P, Modbus; of equal sizes PELCO wins ----
+    const Reading pelco = ReadPelco(b, avail);
+    ModbusReadings modbus = ReadModbus(b, avail, m_modbus);
+    // The shorter of PELCO's reading and Modbus's, where either has `status`.
+    const auto shorter = [&pelco](const ModbusReadings::Whole& m, S status) {
+        if (pelco.status == status && (m.size == 0 || pelco.size <= m.size))
+            return pelco;
+        return m.As(status);
+    };
+    if (pelco.status == S::Valid || modbus.sound.size != 0)
+        return shorter(modbus.sound, S::Valid);
+    const bool growingPelco = pelco.status == S::NeedMore;
+    if (!final) {
+        if (growingPelco)
+            return pelco;
+        if (modbus.growing)
+            return Reading{S::NeedMore, LineProtocol::Modbus, modbus.growingRole, 0, 0};
+    }
+
+    // ---- VISCA ----
+    const Reading visca = ReadVisca(b, avail);
+    if (visca.status == S::Valid || (visca.status == S::NeedMore && !final))
+        return visca;
+
+    // ---- A Modbus read answer without its request: a failed CRC makes it no frame ----
+    if (modbus.unchecked != 0) {
+        const Reading alone = ReadModbusAnswerAlone(b, avail, modbus.unchecked);
+        if (alone.status == S::Valid || (alone.status == S::NeedMore && !final))
+            return alone;
+        if (alone.status == S::NeedMore) {
+            if (!modbus.growing)
+                modbus.growingRole = FrameRole::Answer;
+            modbus.growing = true;
+        }
+    }
+
+    if (growingPelco)
+        return pelco;
+    if (visca.status == S::NeedMore)
+        return visca;
+    if (modbus.growing)
+        return Reading{S::NeedMore, LineProtocol::Modbus, modbus.growingRole, 0, 0};
+    return shorter(modbus.damaged, S::Corrupt);
+}
+
+std::int64_t FrameDecoder::ArrivalOf(std::size_t pos) const noexcept
+{
+    const std::uint64_t offset = m_base + pos;
+    for (const Chunk& c : m_chunks)
+        if (offset < c.end)
+            return c.timeNs;
+    return m_chunks.empty() ? 0 : m_chunks.back().timeNs;
+}
+
+void FrameDecoder::Scan(bool final)
+{
+    std::size_t pos = 0;
+    const std::size_t n = m_buffer.size();
+    while (pos < n) {
+        const Reading p = ProbeAt(pos, final);
+        if (p.status == ReadStatus::Valid) {
+            EmitUnknown();
+            EmitFrame(pos, p);
+            pos += p.size;
+        } else if (p.status == ReadStatus::NeedMore) {
+            if (!final)
+                break;
+            // A lone last byte that could be a Modbus address is no sign of a frame.
+            if (p.protocol == LineProtocol::Modbus && pos + 1 == n) {
+                AddUnknown(pos, 1, LineProtocol::Unknown);
+                ++pos;
+                continue;
+            }
+            // The line went quiet before the frame begun here was complete. If a sound frame
+            // starts among its bytes, the bytes before that one are plain garbage; otherwise
+            // they are the unfinished frame, one record of their own.
+            std::size_t q = pos + 1;
+            while (q < n && ProbeAt(q, true).status != ReadStatus::Valid)
+                ++q;
+            if (q < n) {
+                AddUnknown(pos, q - pos, LineProtocol::Unknown);
+            } else {
+                EmitUnknown();
+                AddUnknown(pos, q - pos, p.protocol);
+                EmitUnknown();
+            }
+            pos = q;
+        } else if (p.status == ReadStatus::Corrupt) {
+            // A frame whose check fails is believed only where it stands alone: nothing sound
+            // starts inside it (a stray sync byte in front of a real frame must not swallow
+            // that frame), and what follows is a sound frame or a pause. Otherwise its first
+            // byte is garbage and the search goes on from the next one.
+            const std::size_t end = pos + p.size;
+            ReadStatus inner = ReadStatus::NoMatch;
+            for (std::size_t q = pos + 1; q < end && inner != ReadStatus::Valid; ++q) {
+                const ReadStatus s = ProbeAt(q, final).status;
+                if (s == ReadStatus::Valid || (s == ReadStatus::NeedMore && !final))
+                    inner = s;
+            }
+            ReadStatus after = final ? ReadStatus::Valid : ReadStatus::NeedMore;  // a pause, or not yet known
+            if (end < n) {
+                after = ProbeAt(end, final).status;
+                if (after == ReadStatus::NeedMore && final)
+                    after = ReadStatus::NoMatch;
+            }
+            if (inner == ReadStatus::Valid || (after != ReadStatus::Valid && after != ReadStatus::NeedMore)) {
+                AddUnknown(pos, 1, LineProtocol::Unknown);
+                ++pos;
+            } else if (inner == ReadStatus::NeedMore || after == ReadStatus::NeedMore) {
+                break;
+            } else {
+                EmitUnknown();
+                EmitFrame(pos, p);
+                pos += p.size;
+            }
+        } else {
+            AddUnknown(pos, 1, LineProtocol::Unknown);
+            ++pos;
+        }
+    }
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(pos));
+    m_base += pos;
+    while (!m_chunks.empty() && m_chunks.front().end <= m_base)
+        m_chunks.pop_front();
+    if (final)
+        EmitUnknown();
+}
+
+void FrameDecoder::EmitFrame(std::size_t pos, const Reading& probe)
+{
+    LineFrame& f = m_frame;
+    f.protocol = probe.protocol;
+    f.size = probe.size;
+    f.checkCount = 0;
+    f.role = probe.role;
+    f.inquirySize = 0;
+    const std::uint8_t* b = m_buffer.data() + pos;
+    std::copy(b, b + probe.size, f.data.begin());
+    f.timeNs = ArrivalOf(pos + probe.size - 1);
+    switch (probe.protocol) {
+    case LineProtocol::PelcoD:
+    case LineProtocol::PelcoP: f.checkCount = PelcoChecks(b, probe.protocol, f.checks); break;
+    case LineProtocol::Modbus:
+        f.checks[0] = ModbusCheck(b, probe.size, probe.crc);
+        f.checkCount = 1;
+        // Only a frame whose check holds changes what is expected. The echo of a single write
+        // is not told from a repeated write: the two are the same bytes, and a monitor that
+        // hears one direction only sees many repeats.
+        if (f.checks[0].ok)
+            m_modbus.Remember(f);
+        break;
+    case LineProtocol::Visca: m_visca.Remember(f); break;
+    case LineProtocol::Unknown: break;
+    }
+    if (!m_hearing)
+        m_sink(f);
+}
+
+void FrameDecoder::AddUnknown(std::size_t pos, std::size_t count, LineProtocol unfinished)
+{
+    // An unfinished frame is one record, however long; plain garbage is cut into short ones.
+    const std::size_t limit = unfinished == LineProtocol::Unknown ? kUnknownRunBytes : kMaxRecordBytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (m_unknown.size == limit || (m_unknown.size != 0 && m_unknown.unfinished != unfinished))
+            EmitUnknown();
+        m_unknown.data[m_unknown.size++] = m_buffer[pos + i];
+        m_unknown.unfinished = unfinished;
+        m_unknown.timeNs = ArrivalOf(pos + i);
+    }
+}
+
+void FrameDecoder::EmitUnknown()
+{
+    if (m_unknown.size == 0)
+        return;
+    m_unknown.protocol = LineProtocol::Unknown;
+    if (!m_hearing)
+        m_sink(m_unknown);
+    m_unknown.size = 0;
+    m_unknown.unfinished = LineProtocol::Unknown;
+}
+
+} // namespace decode
