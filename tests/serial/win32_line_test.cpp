@@ -20,6 +20,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -86,7 +87,12 @@ TEST_P(Win32LineSettings, OpenAndChangeSetTheDevice)
 INSTANTIATE_TEST_SUITE_P(Texts, Win32LineSettings, ::testing::Values(
     LineCase{"9600,n,8,1", 9600, 0},
     LineCase{"2400,n,8,1", 2400, 0},
-    LineCase{"115200,n,8,2", 115200, 1}));
+    LineCase{"115200,n,8,2", 115200, 1}),
+    [](const auto& info) {
+        std::string name = info.param.settings;
+        std::erase(name, ',');
+        return name;
+    });
 
 TEST_F(Win32SerialLink, FramesArriveWholeAndInOrder)
 {
