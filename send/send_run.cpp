@@ -205,6 +205,8 @@ public:
         m_failed = false;
         m_finalNs.reset();
         m_report = &r;
+        if (m_numbered)
+            m_numbered->TakeSent();  // what a failed write of the step before left
         m_discarding = true;
         for (int i = 0; i < kMaxDiscardTakes; ++i)
             if (!TakeSome(0))
