@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 class CxShadeButton;
 class QComboBox;
@@ -24,7 +25,9 @@ class QPushButton;
 class CBrenloDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CBrenloDlg(QWidget* parent = nullptr);
+    // `settingsFile`: the system.ini the dialog reads its choices and the [ports] mapping
+    // from, and writes its choices to; by default the one in the working folder.
+    explicit CBrenloDlg(QWidget* parent = nullptr, std::string settingsFile = kSettingsPath);
     ~CBrenloDlg() override;
 
     // Shows an error of the serial layer to the operator, worded in Chinese. The default one
@@ -100,6 +103,7 @@ private:
     std::map<int, CxShadeButton*> m_shadeButtons;
 
     bool m_aboutInSystemMenu = false;  // else the background's context menu offers it
+    std::string m_settingsFile;
     VideoSettings m_settings;
     CMSComm m_comm;  // the serial control, Ctl::SerialControl
     ErrorReporter m_reportError;

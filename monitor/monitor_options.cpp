@@ -40,6 +40,7 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
 {
     cli::CommandLine line({
         {{"h", "help"}},
+        {{"version"}},
         {{"device"}, "a path"},
         {{"baud"}, "a line speed"},
         {{"shared"}},
@@ -55,8 +56,9 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
     if (!line.Parse(args, error))
         return std::nullopt;
     MonitorOptions o;
-    if (line.IsSet("help")) {
-        o.help = true;
+    if (line.IsSet("help") || line.IsSet("version")) {
+        o.help = line.IsSet("help");
+        o.version = !o.help;
         return o;
     }
     if (const auto extra = line.Positional(); !extra.empty()) {
@@ -139,6 +141,7 @@ const char* MonitorUsage() noexcept
     return R"(usage: brenlo-monitor --device PATH [--baud N] [--shared] [--json] [ANSWER]
        brenlo-monitor --virtual [--stay] [--json] [ANSWER]
        brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json] [ANSWER]
+       brenlo-monitor --help | --version
 ANSWER: --answer [--answer-delay MS] [--answer-error CODE]
 
 Watches a serial line and prints one line per frame as it arrives, with what each asks
@@ -203,6 +206,7 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                  and completion: 01 message length, 02 syntax, 03 command buffer full,
                  04 command cancelled, 05 no socket, 41 not executable
   --help         this text
+  --version      the version
 
 Text line: seconds since start, gap to the previous record in ms ("-" for the first),
 protocol, bytes, meaning, then the check results in brackets:

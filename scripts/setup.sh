@@ -11,6 +11,7 @@ packages=(
   ser2net
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine64 googletest
+  lintian desktop-file-utils appstream man-db bash-completion
 )
 missing=()
 for p in "${packages[@]}"; do

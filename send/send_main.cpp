@@ -5,7 +5,9 @@
 #include "frame_output.h"
 #include "mscomm.h"
 #include "send_options.h"
+#include "program_output.h"
 #include "send_run.h"
+#include "send_script.h"
 #include "send_steps.h"
 #include "video_settings.h"
 
@@ -13,7 +15,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -31,8 +37,9 @@ int BadArguments(const std::string& why)
     return send::kBadArguments;
 }
 
-void PrintList(bool json)
+std::string ListText(bool json)
 {
+    std::string text;
     const auto list = send::ListSteps();
     for (const send::ListedStep& s : list) {
         std::string line;
@@ -56,8 +63,23 @@ void PrintList(bool json)
                 line += std::string(name.size(), ' ') + "PELCO-P  " + send::FramesText(s.pelcoP) + "\n";
             }
         }
-        std::fputs(line.c_str(), stdout);
+        text += line;
     }
+    return text;
+}
+
+// The steps of --script FILE, or of standard input for "-".
+std::optional<std::vector<send::Step>> ReadScriptFile(const std::string& path, const ProtocolSelection& protocol,
+                                                      std::string& error)
+{
+    if (path == "-")
+        return send::ReadScript(std::cin, "standard input", protocol, error);
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read the script " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return send::ReadScript(file, path, protocol, error);
 }
 
 } // namespace
@@ -69,14 +91,12 @@ int main(int argc, char** argv)
     const auto options = send::ParseSendOptions(args, error);
     if (!options)
         return BadArguments(error);
-    if (options->help) {
-        std::fputs(send::SendUsage(), stdout);
-        return 0;
-    }
-    if (options->list) {
-        PrintList(options->json);
-        return 0;
-    }
+    if (options->help)
+        return cli::PrintOut("brenlo-send", send::SendUsage(), send::kOutputFailed);
+    if (options->version)
+        return cli::PrintOut("brenlo-send", cli::VersionText("brenlo-send"), send::kOutputFailed);
+    if (options->list)
+        return cli::PrintOut("brenlo-send", ListText(options->json), send::kOutputFailed);
 
     const std::string settingsPath = options->settings.empty() ? kSettingsPath : options->settings;
     VideoSettings settings;
@@ -86,7 +106,8 @@ int main(int argc, char** argv)
         if (!settings.selection.IsSet())
             return BadArguments("--protocol needs VISCA, PELCO-D or PELCO-P, not '" + options->protocol + "'");
     }
-    const auto steps = send::ReadSteps(options->steps, settings.selection, error);
+    const auto steps = options->script.empty() ? send::ReadSteps(options->steps, settings.selection, error)
+                                               : ReadScriptFile(options->script, settings.selection, error);
     if (!steps)
         return BadArguments(error);
     int port = settings.portNumber;

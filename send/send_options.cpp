@@ -16,6 +16,7 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
 {
     cli::CommandLine line({
         {{"h", "help"}},
+        {{"version"}},
         {{"port"}, "a port name such as COM3"},
         {{"device"}, "a device path or a line URL"},
         {{"settings"}, "a settings file"},
@@ -24,12 +25,14 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
         {{"retries"}, "a count"},
         {{"json"}},
         {{"list"}},
+        {{"script"}, "a file of steps, or - for standard input"},
     });
     if (!line.Parse(args, error))
         return std::nullopt;
     SendOptions o;
-    if (line.IsSet("help")) {
-        o.help = true;
+    if (line.IsSet("help") || line.IsSet("version")) {
+        o.help = line.IsSet("help");
+        o.version = !o.help;
         return o;
     }
     o.port = line.Value("port");
@@ -39,6 +42,7 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
     o.json = line.IsSet("json");
     o.list = line.IsSet("list");
     o.steps = line.Positional();
+    o.script = line.Value("script");
     if (line.IsSet("reply-timeout")) {
         const std::string v = line.Value("reply-timeout");
         const auto ms = WholeNumber(v, 0, kMaxReplyTimeoutMs);
@@ -65,11 +69,19 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
         error = "--device needs a device path or a line URL";
         return std::nullopt;
     }
-    if (!o.list && o.steps.empty()) {
+    if (line.IsSet("script") && o.script.empty()) {
+        error = "--script needs a file of steps, or - for standard input";
+        return std::nullopt;
+    }
+    if (!o.script.empty() && !o.steps.empty()) {
+        error = "give the steps either on the command line or with --script, not both";
+        return std::nullopt;
+    }
+    if (!o.list && o.steps.empty() && o.script.empty()) {
         error = "give at least one step (brenlo-send --list shows them)";
         return std::nullopt;
     }
-    if (o.list && !o.steps.empty()) {
+    if (o.list && (!o.steps.empty() || !o.script.empty())) {
         error = "--list takes no steps";
         return std::nullopt;
     }
@@ -81,7 +93,9 @@ const char* SendUsage() noexcept
     return R"(usage: brenlo-send [--port COMn | --device PATH-OR-URL] [--settings FILE]
                    [--protocol VISCA|PELCO-D|PELCO-P] [--reply-timeout MS] [--retries N]
                    [--json] STEP...
+       brenlo-send [OPTIONS] --script FILE|-
        brenlo-send --list [--json]
+       brenlo-send --help | --version
 
 Sends the steps in order on the line the dialog would use, reads what comes back after each
 frame and judges it: one line per step with the time, the bytes sent, the answers decoded
@@ -98,9 +112,14 @@ and the round trip.
   --retries N        on a VISCA-over-IP line, how many times a message that got no
                      answer within 200 ms goes again, with its own sequence number so that
                      the camera can tell it is a repeat (0 to 10, default 2)
+  --script FILE      read the steps from FILE, one per line, instead of the command line
+                     (- reads standard input); blank lines and lines starting with # are
+                     skipped. The whole script is read before anything is sent: an error
+                     names FILE:LINE and is status 2
   --json             one JSON object per step instead of text
   --list             print every step name with its bytes in each protocol
   --help             this text
+  --version          the version
 
 Steps:
   left right up down up-left up-right down-left down-right
@@ -138,7 +157,7 @@ is an error.
 
 Exit status: 0 every step carried out (completion, echo, answer, or no answer expected);
 1 the line could not be opened or was lost, or cannot carry a step's frame (a Modbus frame
-on a VISCA-over-IP line); 2 bad arguments (nothing is sent); 3 the device answered with an
+on a VISCA-over-IP line); 2 bad arguments or a bad script (nothing is sent); 3 the device answered with an
 error or an exception; 4 an answer was expected and none came in time; 5 the output could
 not be written (a closed pipe, a full disk); 130 SIGINT, 143 SIGTERM.
 The steps stop at the first that fails. A run that ends early for any of these reasons

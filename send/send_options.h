@@ -17,6 +17,8 @@ struct SendOptions {
     bool json = false;         // --json
     bool list = false;         // --list
     bool help = false;         // --help
+    bool version = false;      // --version
+    std::string script;        // --script FILE, "-" for standard input; empty: the steps below
     std::vector<std::string> steps; // everything that is no option, in order
 };
 

@@ -529,6 +529,9 @@ TEST(SendArguments, BadArgumentsSendNothing)
         {{"--port", "COM1", "--device", "/dev/null", "left"}, "brenlo-send: give either --port COMn or --device PATH, not both"},
         {{}, "brenlo-send: give at least one step (brenlo-send --list shows them)"},
         {{"--list", "left"}, "brenlo-send: --list takes no steps"},
+        {{"--list", "--script", "-"}, "brenlo-send: --list takes no steps"},
+        {{"--script", "-", "left"}, "brenlo-send: give the steps either on the command line or with --script, not both"},
+        {{"--script"}, "brenlo-send: --script needs a file of steps, or - for standard input"},
     };
     DeviceLine line;
     ScratchSettings settings("VISCA");
