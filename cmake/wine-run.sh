@@ -14,6 +14,10 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Tests need no windows; without a display Wine opens none.
 unset DISPLAY WAYLAND_DISPLAY
+# Wine hands a program no variable whose name starts with QT_, but it hands QT_X for WINEQT_X.
+for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
+    export "WINE$name=$(printenv "$name")"
+done
 
 wine=$(command -v wine64 || true)
 [ -n "$wine" ] || wine=/usr/lib/wine/wine64

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <span>
 
 namespace decode {
@@ -135,6 +136,11 @@ void CameraModel::ViscaCommand(const LineFrame& frame, std::uint8_t from, std::v
     Drive(frame);
     out.push_back({t + m_delayNs, {from, static_cast<std::uint8_t>(0x40 | socket), 0xFF}});
     out.push_back({t + 2 * m_delayNs, {from, static_cast<std::uint8_t>(0x50 | socket), 0xFF}});
+}
+
+void CameraModel::SenderGone()
+{
+    m_socketFreeNs.fill(std::numeric_limits<std::int64_t>::min());
 }
 
 // The state a command changes; everything else is carried out without changing any.

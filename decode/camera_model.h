@@ -32,6 +32,9 @@ public:
     // payload is no whole message, or not as long as its header says), at `timeNs`: answered
     // with a syntax error, whatever --answer-error says, since no command was read.
     std::vector<TimedAnswer> AnswersToUnreadable(std::int64_t timeNs) const;
+    // The sender has gone and the completions it was owed are not sent: its commands hold
+    // no socket any more. What they changed (power, zoom, position) stays.
+    void SenderGone();
 
 private:
     using Bytes = std::vector<std::uint8_t>;

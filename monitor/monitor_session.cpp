@@ -142,6 +142,12 @@ std::vector<DueAnswer> MonitorSession::TakeDueAnswers()
     return due;
 }
 
+void MonitorSession::DropOwedAnswers()
+{
+    if (m_answers)
+        m_answers->SenderGone();
+}
+
 void MonitorSession::PrintNotice(const char* jsonKey, const char* label, const char* value)
 {
     if (m_json)

@@ -64,6 +64,8 @@ public:
     // The answers due now, oldest first, each printed as an answer; the reader writes them to
     // the line in this order. Empty without AttachAnswers.
     std::vector<DueAnswer> TakeDueAnswers();
+    // The sender has gone: nothing it was owed is printed or written any more.
+    void DropOwedAnswers();
 
     // False once standard output can no longer be written; nothing is printed after that.
     bool OutputOk() const noexcept { return m_outputError == 0; }

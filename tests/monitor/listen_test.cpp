@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,61 @@ TEST(MonitorListen, TcpAnswersThroughTheCameraModel)
 } // namespace
 
 namespace {
+
+// A VISCA message as it goes on `kind`: bare, or in a VISCA-over-IP datagram (a command, or
+// an inquiry for 81 09 ...) with sequence number `sequence`.
+Bytes OnLine(const std::string& kind, const std::string& hex, int sequence = 0)
+{
+    const Bytes message = Hex(hex);
+    if (kind != "visca-ip")
+        return message;
+    const bool inquiry = message.size() > 1 && message[1] == 0x09;
+    Bytes d{0x01, static_cast<std::uint8_t>(inquiry ? 0x10 : 0x00), 0x00, static_cast<std::uint8_t>(message.size()),
+            0x00, 0x00, 0x00, static_cast<std::uint8_t>(sequence)};
+    d.insert(d.end(), message.begin(), message.end());
+    return d;
+}
+
+// An answer as it comes back on `kind`: bare, or in a reply datagram.
+Bytes AnswerOnLine(const std::string& kind, const std::string& hex, int sequence = 0)
+{
+    Bytes d = OnLine(kind, hex, sequence);
+    if (kind == "visca-ip")
+        d[1] = 0x11;
+    return d;
+}
+
+// What was owed to a sender that has gone (closed its connection; on a datagram line, a
+// datagram came from another sender) is dropped: the next sender reads the answers to its
+// own messages only. A stream's sender has gone once the monitor says so.
+TEST(MonitorListen, TheNextSenderGetsNothingOwedToTheLast)
+{
+    for (const std::string kind : {"tcp", "udp", "visca-ip"}) {
+        SCOPED_TRACE(kind);
+        const bool stream = kind == "tcp";
+        Listening l(kind, {"--answer", "--answer-delay", "300"});
+        const int gone = Connect(l.Port(), stream ? SOCK_STREAM : SOCK_DGRAM);
+        ASSERT_GE(gone, 0);
+        ASSERT_TRUE(Send(gone, OnLine(kind, "81 01 04 07 02 FF")));  // ACK after 300 ms, completion after 600
+        ASSERT_TRUE(l.Monitor().ReadLine());
+        if (stream) {
+            ::close(gone);
+            std::optional<std::string> said;
+            while ((said = l.Monitor().ReadErrorLine()) && said->find("closed the connection") == std::string::npos) {
+            }
+            ASSERT_TRUE(said);
+        }
+        const int next = Connect(l.Port(), stream ? SOCK_STREAM : SOCK_DGRAM);
+        ASSERT_GE(next, 0);
+        ASSERT_TRUE(Send(next, OnLine(kind, "81 09 04 00 FF", 1)));
+        const Bytes answer = AnswerOnLine(kind, "90 50 02 FF", 1);
+        EXPECT_EQ(Receive(next, stream ? answer.size() : 1), answer);
+        EXPECT_EQ(Receive(next, 1, 1000), Bytes{}) << "an answer owed to the last sender came";
+        ::close(next);
+        if (!stream)
+            ::close(gone);
+    }
+}
 
 // The most memory the process has held so far (VmHWM), in kB; 0 when it cannot be read.
 long PeakMemoryKb(pid_t pid)
