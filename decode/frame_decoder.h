@@ -60,6 +60,8 @@ private:
     };
     void Scan(bool final);
     Reading ProbeAt(std::size_t pos, bool final) const noexcept;
+    ReadStatus StandsAlone(std::size_t pos, std::size_t size, bool final) const noexcept;
+    Reading LongerDamaged(std::size_t pos, std::size_t size) const noexcept;
     std::int64_t ArrivalOf(std::size_t pos) const noexcept;
     void EmitFrame(std::size_t pos, const Reading& probe);
     void AddUnknown(std::size_t pos, std::size_t count, LineProtocol unfinished);

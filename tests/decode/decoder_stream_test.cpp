@@ -172,6 +172,15 @@ TEST(DecoderStream, DamagedCheckBytesAreMarked)
         {"Modbus CRC, then a pause", "01 06 00 01 00 02 59 CC", {{LineProtocol::Modbus, "01 06 00 01 00 02 59 CC"}}, 0xCB59, 0xCC59},
         {"Modbus CRC, then a sound frame", "01 06 00 01 00 02 58 CB FF 01 00 00 00 00 01",
          {{LineProtocol::Modbus, "01 06 00 01 00 02 58 CB"}, {LineProtocol::PelcoD, "FF 01 00 00 00 00 01"}}, 0xCB59, 0xCB58},
+        // A multiple write whose first eight bytes could be its confirmation: the whole write
+        // is the frame whose CRC fails.
+        {"Modbus write of registers, then a pause", "11 10 00 01 00 02 04 00 0A 01 02 C6 F1",
+         {{LineProtocol::Modbus, "11 10 00 01 00 02 04 00 0A 01 02 C6 F1"}}, 0xF0C6, 0xF1C6},
+        {"Modbus write of coils, then a sound frame", "11 0F 00 13 00 0A 02 CD 01 BF 0C 81 01 06 04 FF",
+         {{LineProtocol::Modbus, "11 0F 00 13 00 0A 02 CD 01 BF 0C"}, {LineProtocol::Visca, "81 01 06 04 FF"}}, 0x0BBF, 0x0CBF},
+        // Its confirmation with a failing CRC, alone, is still the confirmation.
+        {"Modbus confirmation, then a pause", "11 10 00 01 00 02 12 99",
+         {{LineProtocol::Modbus, "11 10 00 01 00 02 12 99"}}, 0x9812, 0x9912},
     };
     for (const auto& c : kCases) {
         RecordingDecoder d;
