@@ -12,6 +12,12 @@ FrameDecoder::FrameDecoder(Sink sink) : m_sink(std::move(sink)) {}
 
 void FrameDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t timeNs)
 {
+    // Taken in slices, so that the decoder holds no more than a slice and the bytes of one
+    // frame, however much a caller hands it at once; the records do not depend on the reads.
+    while (bytes.size() > kFeedSlice) {
+        Feed(bytes.first(kFeedSlice), timeNs);
+        bytes = bytes.subspan(kFeedSlice);
+    }
     if (bytes.empty())
         return;
     m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
@@ -235,18 +241,34 @@ void FrameDecoder::EmitFrame(std::size_t pos, const Reading& probe)
 
 void FrameDecoder::AddUnknown(std::size_t pos, std::size_t count, LineProtocol unfinished)
 {
-    // An unfinished frame is one record, however long; plain garbage is cut into short ones.
-    const std::size_t limit = unfinished == LineProtocol::Unknown ? kUnknownRunBytes : kMaxRecordBytes;
     for (std::size_t i = 0; i < count; ++i) {
-        if (m_unknown.size == limit || (m_unknown.size != 0 && m_unknown.unfinished != unfinished))
+        if (m_unknown.size != 0 && m_unknown.unfinished != unfinished)
             EmitUnknown();
-        m_unknown.data[m_unknown.size++] = m_buffer[pos + i];
-        m_unknown.unfinished = unfinished;
+        if (unfinished != LineProtocol::Unknown) {
+            // An unfinished frame is one record, however long.
+            if (m_unknown.size == kMaxRecordBytes)
+                EmitUnknown();
+            m_unknown.unfinished = unfinished;
+            m_unknown.timeNs = ArrivalOf(pos + i);
+            m_unknown.data[m_unknown.size++] = m_buffer[pos + i];
+            continue;
+        }
+        // Plain garbage: the run's first record as soon as it is full, then records that count.
+        if (m_unknown.size == kUnknownRunBytes && !m_runGoesOn) {
+            EmitRunRecord();
+            m_runGoesOn = true;
+        }
         m_unknown.timeNs = ArrivalOf(pos + i);
+        if (m_unknown.size < kUnknownRunBytes)
+            m_unknown.data[m_unknown.size++] = m_buffer[pos + i];
+        else
+            ++m_unknown.skipped;
+        if (m_unknown.size + m_unknown.skipped == kUnknownRunLimit)
+            EmitRunRecord();
     }
 }
 
-void FrameDecoder::EmitUnknown()
+void FrameDecoder::EmitRunRecord()
 {
     if (m_unknown.size == 0)
         return;
@@ -254,7 +276,14 @@ void FrameDecoder::EmitUnknown()
     if (!m_hearing)
         m_sink(m_unknown);
     m_unknown.size = 0;
+    m_unknown.skipped = 0;
+}
+
+void FrameDecoder::EmitUnknown()
+{
+    EmitRunRecord();
     m_unknown.unfinished = LineProtocol::Unknown;
+    m_runGoesOn = false;
 }
 
 } // namespace decode
