@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         line = monitor::OpenListenLine(*options->listen, options->bind, session);
     else
 #if defined(_WIN32)
-        return Finished(session, monitor::RunQtSerialMonitor(*options, session, monitor::StopFlag()));
+        line = monitor::OpenSerialLayerLine(*options);
 #else
         line = monitor::OpenPosixLine(*options, session);
 #endif

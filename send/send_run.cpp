@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -75,6 +74,7 @@ public:
         ++m_more;
         m_moreBytes += bytes;
     }
+    // Bytes of a shown record that it counts and does not show.
     void CountBytes(std::size_t bytes) { m_moreBytes += bytes; }
     bool Empty() const { return m_shown.empty() && m_more == 0; }
     const std::vector<Heard>& Shown() const { return m_shown; }
@@ -207,6 +207,8 @@ public:
         m_failed = false;
         m_finalNs.reset();
         m_report = &r;
+        if (m_numbered)
+            m_numbered->TakeSent();  // what a failed write of the step before left
         m_discarding = true;
         for (int i = 0; i < kMaxDiscardTakes; ++i)
             if (!TakeSome(0))
@@ -330,13 +332,12 @@ private:
 
     void OnMessage(const NumberedMessage& m, std::int64_t timeNs)
     {
-        if (m_discarding) {
-            Show(m_report->discarded, m.payload, "datagram", visca_ip::PayloadTypeName(m.payloadType), m.sequence);
-            return;
-        }
         if (m.payloadType == visca_ip::kReply) {
             for (const LineFrame& record : RecordsOf(m.payload, timeNs))
                 OnRecord(record, m.sequence);
+        } else if (m_discarding) {
+            Show(m_report->discarded, m.payload, "not an answer",
+                 std::string(visca_ip::PayloadTypeName(m.payloadType)) + " datagram", m.sequence);
         } else if (const auto code = visca_ip::ControlErrorCode(m.payloadType, m.payload)) {
             OnControlError(m, *code, timeNs);
         } else {
@@ -392,8 +393,7 @@ private:
             if (m_report->discarded.Full())
                 m_report->discarded.Count(Stands(frame));
             else
-                AddShown(m_report->discarded, frame, {ShortHex(frame.bytes()), KindName(decode::ReadReply(frame).kind),
-                                                      decode::ReadReply(frame).meaning, sequence});
+                Show(m_report->discarded, frame, decode::ReadReply(frame), sequence);
             return;
         }
         for (Question& q : m_questions) {
