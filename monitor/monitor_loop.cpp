@@ -55,8 +55,6 @@ bool InstallStopSignals()
 #endif
 }
 
-const std::atomic<bool>& StopFlag() noexcept { return g_stop; }
-
 int StopWakeFd() noexcept
 {
 #if defined(_WIN32)

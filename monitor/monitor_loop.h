@@ -7,8 +7,6 @@
 #include "answer_mode.h"
 #include "monitor_session.h"
 
-#include <atomic>
-
 namespace monitor {
 
 class MonitorLine {
@@ -34,7 +32,6 @@ public:
 // and, on POSIX systems, make StopWakeFd readable, so that a line that polls it wakes at once.
 // A closed standard output, and one that meets a file-size limit, become write errors.
 bool InstallStopSignals();
-const std::atomic<bool>& StopFlag() noexcept;
 // -1 where there is none (Windows).
 int StopWakeFd() noexcept;
 

@@ -61,8 +61,7 @@ int main(int argc, char** argv)
         return cli::PrintOut("brenlo-monitor", monitor::MonitorUsage(), 4);
     if (options->version)
         return cli::PrintOut("brenlo-monitor", cli::VersionText("brenlo-monitor"), 4);
-    // Every kind of line needs it: Qt's sockets, and on POSIX systems the lock Qt SerialPort
-    // takes on a device.
+    // Every kind of line needs it: Qt's sockets, and the lock Qt SerialPort takes on a device.
     QCoreApplication app(argc, argv);
     monitor::MonitorSession session(options->json, IdleGapNs(*options), stdout);
     monitor::AnswerMode answers(options->answers);
@@ -84,7 +83,7 @@ int main(int argc, char** argv)
         line = monitor::OpenListenLine(*options->listen, options->bind, session);
     else
 #if defined(_WIN32)
-        line = monitor::OpenWindowsDeviceLine(*options);
+        line = monitor::OpenSerialLayerLine(*options);
 #else
         line = monitor::OpenPosixLine(*options, session);
 #endif

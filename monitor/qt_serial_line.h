@@ -1,15 +1,17 @@
 #pragma once
-// Reading a serial device on Windows, through the serial layer's Win32 line.
+// Reading a serial device through the serial layer's device line, the one the dialog opens:
+// for systems without termios (Windows). It is built everywhere, so that it keeps building.
 
 #include "monitor_loop.h"
 #include "monitor_options.h"
+#include "monitor_session.h"
 
 #include <memory>
 
 namespace monitor {
 
-// Opens `options.device` at `options.baud` 8N1 for the monitor's loop; on failure says why on
-// standard error and returns nothing.
-std::unique_ptr<MonitorLine> OpenWindowsDeviceLine(const MonitorOptions& options);
+// Opens `options.device` at `options.baud` 8N1 and says so on standard error; nothing, with
+// the reason there, when it cannot be opened.
+std::unique_ptr<MonitorLine> OpenSerialLayerLine(const MonitorOptions& options);
 
 } // namespace monitor

@@ -58,8 +58,8 @@ protected:
     [[noreturn]] void Lose();
 
 private:
-    // Takes in every datagram waiting, `took` set when there was one; false once the far end
-    // answered "port unreachable".
+    // Takes in the datagrams waiting, up to 256, `took` set when there was one; false once
+    // the far end answered "port unreachable".
     bool ReadAvailable(bool* took = nullptr);
 
     LineAddress m_address;

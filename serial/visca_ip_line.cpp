@@ -7,8 +7,10 @@
 namespace {
 
 // What is kept for a caller that does not take it: a far end that floods the line cannot
-// make the store grow without end. The oldest go first.
+// make the store grow without end. The oldest go first. A payload is kept up to 64 bytes
+// (a VISCA message has 16 at the most): enough to show what a stray datagram began with.
 constexpr std::size_t kMaxKept = 4096;
+constexpr std::size_t kMaxKeptPayload = 64;
 
 } // namespace
 
@@ -74,7 +76,8 @@ void ViscaIpLine::Received(std::span<const std::uint8_t> datagram)
         return;
     if (m_received.size() >= kMaxKept)
         m_received.pop_front();
-    m_received.push_back({header->payloadType, header->sequence, {payload.begin(), payload.end()}});
+    const auto kept = payload.first(std::min(payload.size(), kMaxKeptPayload));
+    m_received.push_back({header->payloadType, header->sequence, {kept.begin(), kept.end()}});
 }
 
 std::vector<UdpLine::Datagram> ViscaIpLine::Encode(const CommandFrame& frame)

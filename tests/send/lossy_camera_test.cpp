@@ -313,3 +313,32 @@ TEST(LossyLineReport, IgnoredAnswersCarryTheirNumber)
 }
 
 } // namespace
+
+namespace {
+
+// A camera that floods the line with stray replies before it answers: the step shows the first
+// of them and counts the rest, its line stays short, and the answer that follows judges it.
+TEST(LossyLineReport, AFloodOfStrayRepliesIsCountedNotPrinted)
+{
+    LossyCamera camera([](const Message& m) {
+        if (m.arrival > 1)  // the answers after the flood were lost in it
+            return Obey(m);
+        Answer a;
+        for (std::uint32_t i = 0; i < 20000; ++i)
+            a.send.push_back({milliseconds(0), Reply(1000 + i, "90 51 FF")});
+        a.send.push_back({milliseconds(200), Reply(m.seq, "90 41 FF")});
+        a.send.push_back({milliseconds(200), Reply(m.seq, "90 51 FF")});
+        a.carriedOut = true;
+        return a;
+    });
+    ScratchSettings settings("VISCA");
+    const SendRun run = RunSend(Patient({"--device", camera.Url(), "--settings", settings.Path(), "--json", "origin"}));
+    EXPECT_EQ(run.status, 0) << run.error;
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_LE(steps[0]["ignored"].toArray().size(), 64);
+    EXPECT_GT(steps[0]["ignored_more"].toObject()["records"].toInt(), 0);
+    EXPECT_LT(run.lines[0].size(), 64u << 10);
+}
+
+} // namespace
