@@ -457,20 +457,21 @@ private:
         if (code == visca_ip::kSequenceAbnormal && !q->reset) {
             q->reset = true;
             if (!m_numbered->Reset(kResetWaitMs)) {
+                // The camera no longer answers: the message stays without its answer.
                 m_report->events.push_back("RESET: no answer within " + std::to_string(kResetWaitMs) + " ms");
-            } else {
-                m_comm.SetOutput(q->message->payload);
-                std::vector<NumberedMessage> sent = m_numbered->TakeSent();
+                return;
+            }
+            m_comm.SetOutput(q->message->payload);
+            std::vector<NumberedMessage> sent = m_numbered->TakeSent();
+            if (!sent.empty()) {
                 m_report->events.push_back("RESET after seq " + std::to_string(m.sequence) + ", sent again as seq "
-                                           + (sent.empty() ? std::string("?") : std::to_string(sent.front().sequence)));
-                if (!sent.empty()) {
-                    q->message = std::move(sent.front());
-                    q->sentAt = Clock::now();
-                    q->heard = q->repeated = false;
-                    q->resends = 0;
-                    q->ackSocket.reset();
-                    return;
-                }
+                                           + std::to_string(sent.front().sequence));
+                q->message = std::move(sent.front());
+                q->sentAt = Clock::now();
+                q->heard = q->repeated = false;
+                q->resends = 0;
+                q->ackSocket.reset();
+                return;
             }
         }
         q->done = true;
