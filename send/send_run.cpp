@@ -507,6 +507,8 @@ std::string HeardText(const HeardList& heard)
     }
     if (heard.More())
         text += "; and " + std::to_string(heard.More()) + " more records (" + std::to_string(heard.MoreBytes()) + " bytes)";
+    else if (heard.MoreBytes())
+        text += "; and " + std::to_string(heard.MoreBytes()) + " more bytes";
     return text;
 }
 
@@ -570,7 +572,7 @@ void AppendHeardJson(std::string& out, const char* key, const HeardList& heard)
         out += '}';
     }
     out += ']';
-    if (heard.More())
+    if (heard.More() || heard.MoreBytes())
         out += ",\"" + std::string(key) + "_more\":{\"records\":" + std::to_string(heard.More())
             + ",\"bytes\":" + std::to_string(heard.MoreBytes()) + "}";
 }
