@@ -48,7 +48,7 @@ bool CBrenloApp::InitInstance()
 {
     EnableClassicLook();
     LoadQtTranslation();
-    CBrenloDlg dialog;
+    CBrenloDlg dialog(nullptr, m_settingsFile);
     dialog.exec();
     return false;
 }

@@ -1,9 +1,13 @@
 #pragma once
 // CBrenloApp: runs the main dialog modally; the program ends when the dialog closes.
 
+#include "video_settings.h"
+
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 class QTranslator;
 
@@ -25,6 +29,9 @@ public:
     // when the file is missing or unreadable: those texts then stay Qt's English ones.
     bool LoadQtTranslation();
 
+    // The system.ini the dialog uses; the one in the working folder unless set.
+    void SetSettingsFile(std::string path) { m_settingsFile = std::move(path); }
+
     // Loads Qt's translation, then shows the main dialog until it closes. Its result (exit
     // button, Escape or the close box) is ignored; returns false, so the program then ends.
     bool InitInstance();
@@ -33,5 +40,6 @@ public:
 
 private:
     QString m_translations;
+    std::string m_settingsFile = kSettingsPath;
     std::unique_ptr<QTranslator> m_qtTranslation;
 };

@@ -26,6 +26,8 @@
 #include <QScopeGuard>
 #include <QShortcut>
 
+#include <utility>
+
 // Outside any namespace, as the resource system requires; the icons are linked into a static
 // library, so they are registered by name.
 static void RegisterIconResources()
@@ -102,10 +104,12 @@ void CBrenloDlg::Dispatch(Operation&& operation)
     }
 }
 
-CBrenloDlg::CBrenloDlg(QWidget* parent)
+CBrenloDlg::CBrenloDlg(QWidget* parent, std::string settingsFile)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_settingsFile(std::move(settingsFile))
 {
+    m_comm.SetSettingsFile(m_settingsFile);
     RegisterIconResources();
     m_reportError = [this](const QString& message) {
         // Shown after the failed operation has returned, so no modal loop runs inside a
@@ -235,7 +239,7 @@ void CBrenloDlg::InitDialog()
     AddMenuEntries();
     setWindowIcon(ApplicationIcon());
     m_status->setText(QString::fromUtf8(kStatusPleaseConnect));
-    LoadVideoSettings(m_settings);
+    LoadVideoSettings(m_settings, m_settingsFile);
 
     // Stored entries are selected by their whole text; a text that matches no entry leaves
     // the box without a selection and empty.
@@ -415,19 +419,19 @@ void CBrenloDlg::ShowBaud()
 void CBrenloDlg::OnBaudChange(int index)
 {
     m_baudBox->setCurrentIndex(index);
-    SaveBaud(m_settings, m_baudBox->itemText(index).toStdString());
+    SaveBaud(m_settings, m_baudBox->itemText(index).toStdString(), m_settingsFile);
 }
 
 void CBrenloDlg::OnPortChange(int index)
 {
     m_portBox->setCurrentIndex(index);
-    SavePort(m_settings, m_portBox->itemText(index).toStdString());
+    SavePort(m_settings, m_portBox->itemText(index).toStdString(), m_settingsFile);
 }
 
 void CBrenloDlg::OnProtocolChange(int index)
 {
     m_protocolBox->setCurrentIndex(index);
-    SaveProtocol(m_settings, m_protocolBox->itemText(index).toStdString());
+    SaveProtocol(m_settings, m_protocolBox->itemText(index).toStdString(), m_settingsFile);
     // The line takes the protocol's speed before anything is sent in it. The box is usable
     // only while connected; a line that refuses the speed keeps its own, and says so.
     const auto showBaud = qScopeGuard([this] {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 class CLineLogDlg;
 class CxShadeButton;
@@ -27,7 +28,9 @@ class QPushButton;
 class CBrenloDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CBrenloDlg(QWidget* parent = nullptr);
+    // `settingsFile`: the system.ini the dialog reads its choices and the [ports] mapping
+    // from, and writes its choices to; by default the one in the working folder.
+    explicit CBrenloDlg(QWidget* parent = nullptr, std::string settingsFile = kSettingsPath);
     ~CBrenloDlg() override;
 
     // Shows an error of the serial layer to the operator, worded in Chinese. The default one
@@ -106,6 +109,7 @@ private:
     std::map<int, CxShadeButton*> m_shadeButtons;
 
     bool m_inSystemMenu = false;  // the About and log entries; else the background's context menu offers them
+    std::string m_settingsFile;
     VideoSettings m_settings;
     CLineLog m_lineLog;  // hears the line from the first connect on, before m_comm so that it outlives it
     CMSComm m_comm;      // the serial control, Ctl::SerialControl

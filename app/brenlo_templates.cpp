@@ -1,5 +1,6 @@
 #include "brenlo_templates.h"
 
+#include "brenlo_version.h"
 #include "control_ids.h"
 
 namespace {
@@ -73,7 +74,7 @@ constexpr ControlTemplate kMainControls[] = {
 
 constexpr ControlTemplate kAboutControls[] = {
     {0, K::Icon, "", 11, 17, 21, 20, on},
-    {0, K::Label, "Brenlo 1.0 版", 40, 10, 119, 8, on},
+    {0, K::Label, "Brenlo " BRENLO_VERSION " 版", 40, 10, 119, 8, on},
     {0, K::Label, "云台与红外模块串口控制调试工具", 40, 25, 119, 8, on},
     {Ctl::Exit, K::DefaultButton, "确定", 178, 7, 50, 14, on},
 };

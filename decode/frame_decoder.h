@@ -3,8 +3,9 @@
 // checks their check bytes. Bytes may arrive in any chunks: the records depend only on the
 // bytes and on where the caller said the line went idle, never on how the bytes were cut into
 // reads. A frame split across chunks is put together, and garbage before, between or inside
-// frames is set aside as unknown bytes without losing the frames around it. No I/O: the caller
-// feeds bytes with their arrival time and says when the line has gone idle.
+// frames is set aside as unknown bytes without losing the frames around it (a long run shows
+// its first bytes and counts the rest: kUnknownRunLimit). No I/O: the caller feeds bytes with
+// their arrival time and says when the line has gone idle.
 //
 // Where bytes can be read more than one way, a frame whose check holds wins over a VISCA
 // reading, which has no check; of two whose checks hold, the shorter. So a VISCA frame that
@@ -15,6 +16,9 @@
 // for such a reading to fill up). After its request, a read answer is a checked frame.
 
 #include "line_frame.h"
+#include "modbus_recogniser.h"
+#include "reading.h"
+#include "visca_recogniser.h"
 
 #include <array>
 #include <cstdint>
@@ -51,47 +55,34 @@ public:
     void Hear(std::span<const std::uint8_t> frame, std::int64_t timeNs);
 
 private:
-    enum class Status : std::uint8_t { NoMatch, NeedMore, Valid, Corrupt };
-    struct Probe {
-        Status status = Status::NoMatch;
-        LineProtocol protocol = LineProtocol::Unknown;
-        FrameRole role = FrameRole::Request;
-        std::size_t size = 0;
-        std::uint16_t crc = 0;  // of a complete Modbus frame: what its bytes call for
-    };
     struct Chunk {
         std::uint64_t end;   // stream offset one past the chunk's last byte
         std::int64_t timeNs;
     };
-    // What the frames so far leave expected on the line.
-    struct Expected {
-        // The last Modbus read request to one unit, while its answer is outstanding.
-        std::uint8_t readUnit = 0;
-        std::uint8_t readFunction = 0;
-        std::size_t readAnswerSize = 0;    // 0: no read outstanding
-        // The address of the last 88 30 0p FF, 0 once its reply (a higher address) was seen.
-        std::uint8_t addressSet = 0;
-        // Each camera's last inquiry (index = address 1-7), until its answer.
-        std::array<std::array<std::uint8_t, kViscaMaxMessage>, 8> inquiry{};
-        std::array<std::uint8_t, 8> inquirySize{};
-    };
-
     void Scan(bool final);
-    Probe ProbeAt(std::size_t pos, bool final) const noexcept;
+    Reading ProbeAt(std::size_t pos, bool final) const noexcept;
+    ReadStatus StandsAlone(std::size_t pos, std::size_t size, bool final) const noexcept;
+    Reading LongerDamaged(std::size_t pos, std::size_t size) const noexcept;
     std::int64_t ArrivalOf(std::size_t pos) const noexcept;
-    void EmitFrame(std::size_t pos, const Probe& probe);
-    void Remember(LineFrame& frame, bool sound);
+    void EmitFrame(std::size_t pos, const Reading& probe);
     void AddUnknown(std::size_t pos, std::size_t count, LineProtocol unfinished);
+    // Emits the unknown record being gathered; EmitUnknown also ends the run.
+    void EmitRunRecord();
     void EmitUnknown();
+
+    static constexpr std::size_t kFeedSlice = 65'536;
 
     Sink m_sink;
     bool m_hearing = false;               // inside Hear: emit nothing
     std::vector<std::uint8_t> m_buffer;   // bytes not yet decided, from stream offset m_base
     std::uint64_t m_base = 0;
     std::deque<Chunk> m_chunks;           // arrival times of the bytes in m_buffer
-    LineFrame m_unknown;                  // the unknown run being gathered
+    LineFrame m_unknown;                  // the unknown record being gathered
+    bool m_runGoesOn = false;             // its run has had a record out already
     LineFrame m_frame;                    // the frame being emitted (kept to spare its zeroing)
-    Expected m_expected;
+    // What the frames so far leave expected on the line.
+    ModbusExpectation m_modbus;
+    ViscaExpectation m_visca;
 };
 
 } // namespace decode

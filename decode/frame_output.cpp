@@ -29,6 +29,41 @@ std::string ChecksText(const LineFrame& frame)
     return text.empty() ? text : text + "]";
 }
 
+// `ns` in units of `unitNs` (a power of ten), rounded half away from zero, as a decimal number
+// with `decimals` digits after the point: 12'345'600'000 ns in units of 100'000 ns with four
+// decimals is "12.3456". Right-aligned in `width` characters; `plus` puts "+" before a number
+// that is not negative. Integer arithmetic throughout: printf's floating-point formatting was
+// most of what a record cost to print.
+void AppendFixed(std::string& out, std::int64_t ns, std::int64_t unitNs, int decimals, std::size_t width, bool plus)
+{
+    const bool negative = ns < 0;
+    // The magnitude, from an unsigned value so that the most negative time has one too.
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(ns) : static_cast<std::uint64_t>(ns);
+    const auto unit = static_cast<std::uint64_t>(unitNs);
+    std::uint64_t units = magnitude / unit + (magnitude % unit >= unit - unit / 2 ? 1 : 0);
+    char digits[32];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    for (int i = 0; i < decimals; ++i) {
+        *--p = static_cast<char>('0' + units % 10);
+        units /= 10;
+    }
+    if (decimals > 0)
+        *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    if (negative)
+        *--p = '-';
+    else if (plus)
+        *--p = '+';
+    const auto length = static_cast<std::size_t>(end - p);
+    if (length < width)
+        out.append(width - length, ' ');
+    out.append(p, length);
+}
+
 void AppendJsonString(std::string& out, const std::string& s)
 {
     out += '"';
@@ -61,14 +96,19 @@ std::string BytesText(const LineFrame& frame) { return BytesToHexText(frame.byte
 
 void AppendTextLine(std::string& line, const LineFrame& frame, std::optional<std::int64_t> gapNs)
 {
-    char head[64];
-    const double seconds = static_cast<double>(frame.timeNs) / 1e9;
+    // "%9.4f s %+7.1f ms  %-8s  ": seconds to 0.1 ms, the gap to 0.1 ms, the protocol.
+    AppendFixed(line, frame.timeNs, 100'000, 4, 9, false);
+    line += " s ";
     if (gapNs)
-        std::snprintf(head, sizeof head, "%9.4f s %+7.1f ms  %-8s  ", seconds,
-                      static_cast<double>(*gapNs) / 1e6, ProtocolLabel(frame.protocol));
+        AppendFixed(line, *gapNs, 100'000, 1, 7, true);
     else
-        std::snprintf(head, sizeof head, "%9.4f s %7s ms  %-8s  ", seconds, "-", ProtocolLabel(frame.protocol));
-    line += head;
+        line += "      -";
+    line += " ms  ";
+    const std::size_t labelAt = line.size();
+    line += ProtocolLabel(frame.protocol);
+    if (line.size() - labelAt < 8)
+        line.resize(labelAt + 8, ' ');
+    line += "  ";
     const std::size_t bytesAt = line.size();
     line += BytesText(frame);
     if (line.size() - bytesAt < kBytesColumn)
@@ -89,14 +129,12 @@ std::string FormatTextLine(const LineFrame& frame, std::optional<std::int64_t> g
 
 std::string FormatJsonLine(const LineFrame& frame, std::optional<std::int64_t> gapNs)
 {
-    char number[48];
+    // Seconds to the microsecond, the gap in milliseconds to the microsecond.
     std::string out = "{\"time_s\":";
-    std::snprintf(number, sizeof number, "%.6f", static_cast<double>(frame.timeNs) / 1e9);
-    out += number;
+    AppendFixed(out, frame.timeNs, 1'000, 6, 0, false);
     out += ",\"gap_ms\":";
     if (gapNs) {
-        std::snprintf(number, sizeof number, "%.3f", static_cast<double>(*gapNs) / 1e6);
-        out += number;
+        AppendFixed(out, *gapNs, 1'000, 3, 0, false);
     } else {
         out += "null";
     }
@@ -121,6 +159,8 @@ std::string FormatJsonLine(const LineFrame& frame, std::optional<std::int64_t> g
         out += ",\"incomplete\":";
         AppendJsonString(out, ProtocolLabel(frame.unfinished));
     }
+    if (frame.skipped != 0)
+        out.append(",\"skipped_bytes\":").append(std::to_string(frame.skipped));
     out += ",\"meaning\":";
     AppendJsonString(out, DescribeFrame(frame));
     out += '}';

@@ -38,6 +38,12 @@ std::vector<DueAnswer> AnswerMode::TakeDue(std::int64_t nowNs)
     return due;
 }
 
+void AnswerMode::SenderGone()
+{
+    m_pending.clear();
+    m_model.SenderGone();
+}
+
 std::optional<std::int64_t> AnswerMode::NextDueNs() const
 {
     if (m_pending.empty())

@@ -39,6 +39,9 @@ public:
     // When the next answer is due; nothing when none waits.
     std::optional<std::int64_t> NextDueNs() const;
 
+    // The sender has gone: every answer still owed to it is dropped.
+    void SenderGone();
+
 private:
     struct Pending {
         decode::TimedAnswer answer;

@@ -12,12 +12,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace monitor {
 
 namespace {
 
-// Waits are short, so that a signal (which only sets `stop`) ends the monitor promptly.
+// Waits are short, so that a signal (which only sets the stop flag) ends the monitor promptly.
 constexpr int kPollMs = 50;
 // What the monitor takes from a sender's stream at a time, and all Qt keeps of it meanwhile:
 // a sender faster than the output waits in its own send, held back by TCP, instead of
@@ -53,10 +54,10 @@ bool Announce(bool listening, LineKind kind, const QHostAddress& bind, quint16 a
     return true;
 }
 
-int WaitMs(const MonitorSession& session)
+// At most kPollMs, so that the loop looks at the stop flag often enough.
+int Capped(int waitMs)
 {
-    const int idle = session.IdleWaitMs();
-    return idle < 0 || idle > kPollMs ? kPollMs : idle;
+    return waitMs < 0 || waitMs > kPollMs ? kPollMs : waitMs;
 }
 
 std::span<const std::uint8_t> Span(const QByteArray& bytes)
@@ -66,130 +67,168 @@ std::span<const std::uint8_t> Span(const QByteArray& bytes)
 
 // TCP and RFC 2217: one connection at a time. A second sender is closed at once, which its
 // next send reports, rather than left connected to nobody.
-int RunStream(const ListenOption& listen, const QHostAddress& bind, MonitorSession& session, const std::atomic<bool>& stop)
-{
-    QTcpServer server;
-    const bool listening = server.listen(bind, listen.port);
-    if (!Announce(listening, listen.kind, bind, listen.port, server.serverPort(), server.errorString(), session))
-        return 1;
+class StreamLine : public MonitorLine {
+public:
+    explicit StreamLine(LineKind kind) : m_kind(kind) {}
+    QTcpServer& server() { return m_server; }
 
-    std::unique_ptr<QTcpSocket> sender;
-    std::string senderName;
-    Rfc2217FarEnd deviceServer;
-    while (!stop.load() && session.OutputOk()) {
-        bool gotBytes = false;
-        if (sender) {
-            if (sender->bytesAvailable() > 0 || sender->waitForReadyRead(WaitMs(session))) {
-                gotBytes = true;
-                const QByteArray bytes = sender->read(kStreamChunk);
-                if (listen.kind == LineKind::Rfc2217) {
-                    const Rfc2217FarEnd::Result r = deviceServer.Feed(Span(bytes));
-                    if (!r.answers.empty()) {
-                        sender->write(reinterpret_cast<const char*>(r.answers.data()), static_cast<qint64>(r.answers.size()));
-                        sender->flush();
-                    }
-                    if (r.settingsChanged)
-                        session.PrintNotice("line_settings", "line settings", r.settingsChanged->c_str());
-                    session.OnBytes(r.data);
-                } else {
-                    session.OnBytes(Span(bytes));
-                }
-            }
-            // --answer: what the model answers goes back to the sender (FF doubled on Telnet).
-            for (const DueAnswer& answer : session.TakeDueAnswers()) {
-                telnet::Bytes wire;
-                if (listen.kind == LineKind::Rfc2217)
-                    telnet::AppendData(answer.bytes, wire);
-                else
-                    wire = answer.bytes;
-                sender->write(reinterpret_cast<const char*>(wire.data()), static_cast<qint64>(wire.size()));
-                sender->flush();
-            }
-            if (sender->state() != QAbstractSocket::ConnectedState && sender->bytesAvailable() == 0) {
-                session.Finish();
-                std::fprintf(stderr, "brenlo-monitor: %s closed the connection\n", senderName.c_str());
-                sender.reset();
-            }
+    Read ReadInto(MonitorSession& session, int waitMs) override
+    {
+        if (!m_sender) {
+            if (m_server.waitForNewConnection(Capped(waitMs)))
+                TakeConnections();
+            return Read::Nothing;
         }
-        if (server.waitForNewConnection(sender ? 0 : WaitMs(session))) {
-            while (QTcpSocket* next = server.nextPendingConnection()) {
-                next->setParent(nullptr);
-                std::unique_ptr<QTcpSocket> incoming(next);
-                const std::string name = Peer(incoming->peerAddress(), incoming->peerPort());
-                if (sender) {
-                    std::fprintf(stderr, "brenlo-monitor: %s turned away: %s is connected\n", name.c_str(), senderName.c_str());
-                    incoming->abort();
-                    continue;
-                }
-                incoming->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                incoming->setReadBufferSize(kStreamChunk);
-                sender = std::move(incoming);
-                senderName = name;
-                deviceServer = {};
-                std::fprintf(stderr, "brenlo-monitor: %s connected\n", senderName.c_str());
+        TakeConnections();
+        if (m_sender->bytesAvailable() > 0 || m_sender->waitForReadyRead(Capped(waitMs))) {
+            const QByteArray bytes = m_sender->read(kStreamChunk);
+            if (m_kind != LineKind::Rfc2217) {
+                session.OnBytes(Span(bytes));
+                return Read::Bytes;
             }
+            const Rfc2217FarEnd::Result r = m_deviceServer.Feed(Span(bytes));
+            if (!r.answers.empty())
+                Send(r.answers);
+            if (r.settingsChanged)
+                session.PrintNotice("line_settings", "line settings", r.settingsChanged->c_str());
+            session.OnBytes(r.data);
+            return Read::Bytes;
         }
-        if (!gotBytes)
-            session.OnQuiet();
+        if (m_sender->state() == QAbstractSocket::ConnectedState || m_sender->bytesAvailable() > 0)
+            return Read::Nothing;
+        std::fprintf(stderr, "brenlo-monitor: %s closed the connection\n", m_senderName.c_str());
+        m_sender.reset();
+        return Read::SenderGone;
     }
-    session.Finish();
-    return 0;
-}
+
+    // FF doubled on Telnet.
+    void WriteAnswer(const DueAnswer& answer) override
+    {
+        if (!m_sender)
+            return;
+        telnet::Bytes wire;
+        if (m_kind == LineKind::Rfc2217)
+            telnet::AppendData(answer.bytes, wire);
+        else
+            wire = answer.bytes;
+        Send(wire);
+    }
+
+private:
+    void Send(const telnet::Bytes& bytes)
+    {
+        m_sender->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        m_sender->flush();
+    }
+
+    void TakeConnections()
+    {
+        if (m_sender && !m_server.hasPendingConnections() && !m_server.waitForNewConnection(0))
+            return;
+        while (QTcpSocket* next = m_server.nextPendingConnection()) {
+            next->setParent(nullptr);
+            std::unique_ptr<QTcpSocket> incoming(next);
+            const std::string name = Peer(incoming->peerAddress(), incoming->peerPort());
+            if (m_sender) {
+                std::fprintf(stderr, "brenlo-monitor: %s turned away: %s is connected\n", name.c_str(),
+                             m_senderName.c_str());
+                incoming->abort();
+                continue;
+            }
+            incoming->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            incoming->setReadBufferSize(kStreamChunk);
+            m_sender = std::move(incoming);
+            m_senderName = name;
+            m_deviceServer = {};
+            std::fprintf(stderr, "brenlo-monitor: %s connected\n", m_senderName.c_str());
+        }
+    }
+
+    LineKind m_kind;
+    QTcpServer m_server;
+    std::unique_ptr<QTcpSocket> m_sender;
+    std::string m_senderName;
+    Rfc2217FarEnd m_deviceServer;
+};
 
 // UDP and VISCA over IP: every datagram is whole, so its records are printed at once. The
-// sender is whoever sent the last datagram; a new one starts afresh.
-int RunDatagram(const ListenOption& listen, const QHostAddress& bind, MonitorSession& session, const std::atomic<bool>& stop)
-{
-    QUdpSocket socket;
-    const bool listening = socket.bind(bind, listen.port);
-    if (!Announce(listening, listen.kind, bind, listen.port, socket.localPort(), socket.errorString(), session))
-        return 1;
+// sender is whoever sent the last datagram; a datagram from another one starts afresh, and
+// what the previous sender was owed is dropped before it is read.
+class DatagramLine : public MonitorLine {
+public:
+    explicit DatagramLine(LineKind kind) : m_kind(kind) {}
+    QUdpSocket& socket() { return m_socket; }
 
-    std::string senderName;
-    QHostAddress senderAddress;
-    quint16 senderPort = 0;
-    ViscaIpFarEnd camera;
-    while (!stop.load() && session.OutputOk()) {
-        if (socket.hasPendingDatagrams() || socket.waitForReadyRead(WaitMs(session))) {
-            // A few at a time, so that a flood of datagrams still lets answers and Ctrl-C through.
-            for (int taken = 0; taken < kDatagramsAtOnce && socket.hasPendingDatagrams(); ++taken) {
-                const QNetworkDatagram d = socket.receiveDatagram();
-                const std::string name = Peer(d.senderAddress(), static_cast<quint16>(d.senderPort()));
-                senderAddress = d.senderAddress();
-                senderPort = static_cast<quint16>(d.senderPort());
-                if (name != senderName) {
-                    senderName = name;
-                    camera = {};
-                    std::fprintf(stderr, "brenlo-monitor: datagrams from %s\n", senderName.c_str());
-                }
-                const QByteArray bytes = d.data();
-                if (listen.kind == LineKind::Udp) {
-                    session.OnBytes(Span(bytes));
-                    session.Finish();
-                    continue;
-                }
-                const ViscaIpFarEnd::Result r = camera.OnDatagram(Span(bytes));
-                if (!r.notice.empty())
-                    session.PrintNotice("visca_ip_control", "visca-ip", r.notice.c_str());
-                if (r.decode)
-                    session.OnMessage(r.payload, r.message);
-                for (const auto& reply : r.replies)
-                    socket.writeDatagram(reinterpret_cast<const char*>(reply.data()), static_cast<qint64>(reply.size()),
-                                         d.senderAddress(), static_cast<quint16>(d.senderPort()));
+    Read ReadInto(MonitorSession& session, int waitMs) override
+    {
+        if (!m_held && !m_socket.hasPendingDatagrams() && !m_socket.waitForReadyRead(Capped(waitMs)))
+            return Read::Nothing;
+        // A few at a time, so that a flood of datagrams still lets answers and Ctrl-C through.
+        int taken = 0;
+        for (; taken < kDatagramsAtOnce; ++taken) {
+            if (!m_held) {
+                if (!m_socket.hasPendingDatagrams())
+                    break;
+                m_held = m_socket.receiveDatagram();
             }
+            const std::string name = Peer(m_held->senderAddress(), static_cast<quint16>(m_held->senderPort()));
+            if (name != m_senderName) {
+                // The records so far are the previous sender's; the new one's come after the
+                // loop has dropped what that one was owed.
+                if (taken > 0)
+                    break;
+                if (!m_senderName.empty()) {
+                    m_senderName.clear();
+                    return Read::SenderGone;
+                }
+                m_senderName = name;
+                m_senderAddress = m_held->senderAddress();
+                m_senderPort = static_cast<quint16>(m_held->senderPort());
+                m_camera = {};
+                std::fprintf(stderr, "brenlo-monitor: datagrams from %s\n", m_senderName.c_str());
+            }
+            Take(*std::exchange(m_held, std::nullopt), session);
         }
-        // The camera model's answers, each one datagram to the last sender: as it is on udp,
-        // in a reply datagram with the sequence number of the message it answers on visca-ip.
-        for (const DueAnswer& answer : session.TakeDueAnswers()) {
-            const std::vector<std::uint8_t> datagram
-                = listen.kind == LineKind::ViscaIp ? ViscaIpFarEnd::Reply(answer.bytes, answer.tag) : answer.bytes;
-            socket.writeDatagram(reinterpret_cast<const char*>(datagram.data()), static_cast<qint64>(datagram.size()),
-                                 senderAddress, senderPort);
-        }
+        return taken > 0 ? Read::Bytes : Read::Nothing;
     }
-    session.Finish();
-    return 0;
-}
+
+    // The camera model's answers, each one datagram to the sender: as it is on udp, in a
+    // reply datagram with the sequence number of the message it answers on visca-ip.
+    void WriteAnswer(const DueAnswer& answer) override
+    {
+        const std::vector<std::uint8_t> datagram
+            = m_kind == LineKind::ViscaIp ? ViscaIpFarEnd::Reply(answer.bytes, answer.tag) : answer.bytes;
+        m_socket.writeDatagram(reinterpret_cast<const char*>(datagram.data()), static_cast<qint64>(datagram.size()),
+                               m_senderAddress, m_senderPort);
+    }
+
+private:
+    void Take(const QNetworkDatagram& d, MonitorSession& session)
+    {
+        const QByteArray bytes = d.data();
+        if (m_kind == LineKind::Udp) {
+            session.OnBytes(Span(bytes));
+            session.Finish();
+            return;
+        }
+        const ViscaIpFarEnd::Result r = m_camera.OnDatagram(Span(bytes));
+        if (!r.notice.empty())
+            session.PrintNotice("visca_ip_control", "visca-ip", r.notice.c_str());
+        if (r.decode)
+            session.OnMessage(r.payload, r.message);
+        for (const auto& reply : r.replies)
+            m_socket.writeDatagram(reinterpret_cast<const char*>(reply.data()), static_cast<qint64>(reply.size()),
+                                   d.senderAddress(), static_cast<quint16>(d.senderPort()));
+    }
+
+    LineKind m_kind;
+    QUdpSocket m_socket;
+    std::optional<QNetworkDatagram> m_held; // the first datagram of the next sender, read next
+    std::string m_senderName;
+    QHostAddress m_senderAddress;
+    quint16 m_senderPort = 0;
+    ViscaIpFarEnd m_camera;
+};
 
 } // namespace
 
@@ -223,12 +262,24 @@ bool IsBindAddress(const std::string& address, std::string& error)
     return false;
 }
 
-int RunListenMonitor(const ListenOption& listen, const std::string& bindAddress, MonitorSession& session,
-                     const std::atomic<bool>& stop)
+std::unique_ptr<MonitorLine> OpenListenLine(const ListenOption& listen, const std::string& bindAddress,
+                                            MonitorSession& session)
 {
     const QHostAddress bind(QString::fromStdString(bindAddress));
-    return listen.kind == LineKind::Tcp || listen.kind == LineKind::Rfc2217 ? RunStream(listen, bind, session, stop)
-                                                                            : RunDatagram(listen, bind, session, stop);
+    if (listen.kind == LineKind::Tcp || listen.kind == LineKind::Rfc2217) {
+        auto line = std::make_unique<StreamLine>(listen.kind);
+        QTcpServer& server = line->server();
+        const bool listening = server.listen(bind, listen.port);
+        if (!Announce(listening, listen.kind, bind, listen.port, server.serverPort(), server.errorString(), session))
+            return nullptr;
+        return line;
+    }
+    auto line = std::make_unique<DatagramLine>(listen.kind);
+    QUdpSocket& socket = line->socket();
+    const bool listening = socket.bind(bind, listen.port);
+    if (!Announce(listening, listen.kind, bind, listen.port, socket.localPort(), socket.errorString(), session))
+        return nullptr;
+    return line;
 }
 
 } // namespace monitor

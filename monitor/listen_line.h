@@ -6,10 +6,11 @@
 // reply datagrams. Without answers attached, only a RESET is answered there.
 
 #include "line_address.h"
+#include "monitor_loop.h"
 #include "monitor_session.h"
 
-#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,10 +28,10 @@ std::optional<ListenOption> ParseListenOption(const std::string& text, std::stri
 // Whether `address` is an IPv4 or IPv6 address to listen on; `error` says why not.
 bool IsBindAddress(const std::string& address, std::string& error);
 
-// Listens on `bindAddress`, prints "listening: URL" (the URL a [ports] entry names, with the
-// port the system picked for 0) and serves senders until `stop` is set or standard output
-// fails. Returns the exit status: 0, or 1 when it cannot listen. Needs a QCoreApplication.
-int RunListenMonitor(const ListenOption& listen, const std::string& bindAddress, MonitorSession& session,
-                     const std::atomic<bool>& stop);
+// Listens on `bindAddress` and prints "listening: URL" (the URL a [ports] entry names, with
+// the port the system picked for 0): the line serves one sender after another. Nothing, with
+// the reason on standard error, when it cannot listen. Needs a QCoreApplication.
+std::unique_ptr<MonitorLine> OpenListenLine(const ListenOption& listen, const std::string& bindAddress,
+                                            MonitorSession& session);
 
 } // namespace monitor

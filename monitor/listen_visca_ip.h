@@ -5,9 +5,13 @@
 // model (answer_mode.h): each answer goes back in a reply datagram (payload type 01 11)
 // carrying the sequence number of the datagram it answers, the tag of MessageContext.
 //
-// RESET gets its control reply (02 01, payload 01), and the next message is expected to
-// carry sequence number 0. A command or inquiry whose payload is no whole VISCA message, or
-// not as long as its header says, is marked unreadable: the camera answers a syntax error.
+// RESET gets its control reply (02 01, payload 01); the message after it may carry any
+// number, and each one after that the next. A message whose number repeats the last one's is
+// a repeat of a message the camera has had: it is shown as one and answered with the control
+// error 0F 01 (sequence number abnormal), never carried out again; so is one whose number goes
+// back. A number that skips ahead is shown as a mismatch (messages were lost on the way) and
+// carried out. A command or inquiry whose payload is no whole VISCA message, or not as long as
+// its header says, is marked unreadable: the camera answers a syntax error.
 
 #include "monitor_session.h"
 
@@ -33,7 +37,7 @@ public:
         MessageContext message;
         // For a datagram that is not decoded: a notice instead.
         std::string notice;
-        // Control replies, sent at once.
+        // Control replies and errors, sent at once.
         std::vector<Datagram> replies;
     };
 
@@ -43,7 +47,7 @@ public:
     static Datagram Reply(std::span<const std::uint8_t> answer, std::uint32_t sequence);
 
 private:
-    std::optional<std::uint32_t> m_expected; // the sequence number the next message should carry
+    std::optional<std::uint32_t> m_last; // the highest number since the RESET; none right after it
 };
 
 } // namespace monitor

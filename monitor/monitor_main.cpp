@@ -2,16 +2,18 @@
 
 #include "answer_mode.h"
 #include "listen_line.h"
+#include "monitor_loop.h"
 #include "monitor_options.h"
 #include "monitor_session.h"
+#include "program_output.h"
 
 #include <QCoreApplication>
 
-#include <atomic>
-#include <csignal>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,10 +34,6 @@ std::int64_t IdleGapNs(const monitor::MonitorOptions& o)
     const std::int64_t tenCharacters = 10LL * 10 * 1'000'000'000 / o.baud;
     return tenCharacters > floor ? tenCharacters : floor;
 }
-
-// Ctrl-C and SIGTERM where the reading loop polls a flag (Windows, and network lines).
-std::atomic<bool> g_stop{false};
-void OnInterrupt(int) { g_stop.store(true); }
 
 // A reader that went away ends the monitor as usual; any other failed write means the
 // capture is cut short, which a script must be able to tell.
@@ -59,24 +57,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "brenlo-monitor: %s\ntry 'brenlo-monitor --help'\n", error.c_str());
         return 2;
     }
-    if (options->help) {
-        std::fputs(monitor::MonitorUsage(), stdout);
-        return 0;
-    }
+    if (options->help)
+        return cli::PrintOut("brenlo-monitor", monitor::MonitorUsage(), 4);
+    if (options->version)
+        return cli::PrintOut("brenlo-monitor", cli::VersionText("brenlo-monitor"), 4);
     // Every kind of line needs it: Qt's sockets, and the lock Qt SerialPort takes on a device.
     QCoreApplication app(argc, argv);
     monitor::MonitorSession session(options->json, IdleGapNs(*options), stdout);
     monitor::AnswerMode answers(options->answers);
     if (options->answer)
         session.AttachAnswers(answers);
-    if (options->listen) {
-        std::signal(SIGINT, OnInterrupt);
-        std::signal(SIGTERM, OnInterrupt);
-#if !defined(_WIN32)
-        std::signal(SIGPIPE, SIG_IGN);
-#endif
-        const int status = monitor::RunListenMonitor(*options->listen, options->bind, session, g_stop);
-        return Finished(session, status);
+    if (!monitor::InstallStopSignals()) {
+        std::fprintf(stderr, "brenlo-monitor: cannot set up signal handling: %s\n", std::strerror(errno));
+        return 1;
     }
 #if defined(_WIN32)
     if (options->virtualLine) {
@@ -84,11 +77,16 @@ int main(int argc, char** argv)
                              "and --device instead\n");
         return 2;
     }
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    const int status = monitor::RunQtSerialMonitor(*options, session, g_stop);
-#else
-    const int status = monitor::RunPosixMonitor(*options, session);
 #endif
+    std::unique_ptr<monitor::MonitorLine> line;
+    if (options->listen)
+        line = monitor::OpenListenLine(*options->listen, options->bind, session);
+    else
+#if defined(_WIN32)
+        line = monitor::OpenSerialLayerLine(*options);
+#else
+        line = monitor::OpenPosixLine(*options, session);
+#endif
+    const int status = line ? monitor::RunMonitorLoop(*line, session) : 1;
     return Finished(session, status);
 }

@@ -40,6 +40,7 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
 {
     cli::CommandLine line({
         {{"h", "help"}},
+        {{"version"}},
         {{"device"}, "a path"},
         {{"baud"}, "a line speed"},
         {{"shared"}},
@@ -55,8 +56,9 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
     if (!line.Parse(args, error))
         return std::nullopt;
     MonitorOptions o;
-    if (line.IsSet("help")) {
-        o.help = true;
+    if (line.IsSet("help") || line.IsSet("version")) {
+        o.help = line.IsSet("help");
+        o.version = !o.help;
         return o;
     }
     if (const auto extra = line.Positional(); !extra.empty()) {
@@ -139,6 +141,7 @@ const char* MonitorUsage() noexcept
     return R"(usage: brenlo-monitor --device PATH [--baud N] [--shared] [--json] [ANSWER]
        brenlo-monitor --virtual [--stay] [--json] [ANSWER]
        brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json] [ANSWER]
+       brenlo-monitor --help | --version
 ANSWER: --answer [--answer-delay MS] [--answer-error CODE]
 
 Watches a serial line and prints one line per frame as it arrives, with what each asks
@@ -203,6 +206,7 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                  and completion: 01 message length, 02 syntax, 03 command buffer full,
                  04 command cancelled, 05 no socket, 41 not executable
   --help         this text
+  --version      the version
 
 Text line: seconds since start, gap to the previous record in ms ("-" for the first),
 protocol, bytes, meaning, then the check results in brackets:
@@ -225,10 +229,13 @@ JSON line: {"time_s":..,"gap_ms":..|null,"protocol":"VISCA","bytes":"81 .. FF",
 with --virtual the first line is {"virtual_line":"PATH"}, with --listen
 {"listening":"URL"}; rfc2217 adds {"line_settings":"2400 8N1"} lines, visca-ip adds
 "visca_ip":{"payload_type":"01 00","type":"command","sequence":5,"sequence_ok":true,
-"payload_length":9,"length_ok":true} (and "expected_sequence" when it is wrong) to each
-record and {"visca_ip_control":"02 00 control RESET seq 0"} lines. A text line of
-visca-ip ends in "[visca-ip 01 00 command seq 5]", with ", SEQUENCE MISMATCH: expected 4"
-or ", LENGTH MISMATCH: header 9, payload 8" before the bracket when they apply. What
+"payload_length":9,"length_ok":true} to each record ("sequence_problem":"gap" with
+"expected_sequence", or "repeat" or "goes back" with "last_sequence", when the number is
+wrong) and {"visca_ip_control":"02 00 control RESET seq 0"} lines. A text line of
+visca-ip ends in "[visca-ip 01 00 command seq 5]", with ", SEQUENCE MISMATCH: expected 4",
+", REPEAT: ...", ", SEQUENCE GOES BACK: ..." or ", LENGTH MISMATCH: header 9, payload 8"
+before the bracket when they apply. After a RESET any number may come first; a repeat or a
+number that goes back is answered with the control error 0F 01 and not carried out. What
 --answer writes back is printed the same way, marked: "answer: " ahead of the meaning,
 "answer":true in JSON.
 

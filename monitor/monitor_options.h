@@ -22,6 +22,7 @@ struct MonitorOptions {
     bool answer = false;      // --answer: act as the camera and the infrared module
     AnswerOptions answers;    // --answer-delay MS, --answer-error CODE
     bool help = false;        // --help
+    bool version = false;     // --version
 };
 
 // The options, or nothing with `error` set to a one-line reason.

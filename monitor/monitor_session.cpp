@@ -65,7 +65,7 @@ MonitorSession::MonitorSession(bool json, std::int64_t idleNs, std::FILE* out)
               m_answerDecoder.Hear(f.bytes(), f.timeNs);
               if (!m_message)
                   m_answers->OnRecord(f);
-              else if (m_message->readable)
+              else if (m_message->readable && !m_message->repeat)
                   m_answers->OnRecord(f, m_message->answerTag);
           }
       }),
@@ -106,7 +106,7 @@ void MonitorSession::OnMessage(std::span<const std::uint8_t> payload, const Mess
     m_decoder.Feed(payload, m_lastByteNs);
     m_decoder.Flush();
     m_message = nullptr;
-    if (m_answers && !context.readable)
+    if (m_answers && !context.readable && !context.repeat)
         m_answers->OnUnreadable(m_lastByteNs, context.answerTag);
     WritePending();
 }
@@ -140,6 +140,12 @@ std::vector<DueAnswer> MonitorSession::TakeDueAnswers()
     }
     WritePending();
     return due;
+}
+
+void MonitorSession::DropOwedAnswers()
+{
+    if (m_answers)
+        m_answers->SenderGone();
 }
 
 void MonitorSession::PrintNotice(const char* jsonKey, const char* label, const char* value)

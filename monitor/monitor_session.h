@@ -28,6 +28,9 @@ struct MessageContext {
     // not as long as its header says). Its records are printed as usual; with answers
     // attached it is answered with a syntax error instead of what its records would get.
     bool readable = true;
+    // True: a repeat of a message the camera has had already. Its records are printed as
+    // usual and never answered by the camera model, so that nothing is carried out twice.
+    bool repeat = false;
 };
 
 class MonitorSession {
@@ -61,6 +64,8 @@ public:
     // The answers due now, oldest first, each printed as an answer; the reader writes them to
     // the line in this order. Empty without AttachAnswers.
     std::vector<DueAnswer> TakeDueAnswers();
+    // The sender has gone: nothing it was owed is printed or written any more.
+    void DropOwedAnswers();
 
     // False once standard output can no longer be written; nothing is printed after that.
     bool OutputOk() const noexcept { return m_outputError == 0; }

@@ -13,42 +13,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/inotify.h>
+#endif
 #include <termios.h>
 #include <unistd.h>
 
 namespace monitor {
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-// SIGINT and SIGTERM wake the poll loop through a pipe; a closed standard output, and one
-// that meets a file-size limit, is an error on write rather than a signal.
-bool InstallSignalPipe()
-{
-    if (pipe(g_signalPipe) != 0)
-        return false;
-    for (const int fd : g_signalPipe) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-    return true;
-}
 
 speed_t SpeedConstant(int baud)
 {
@@ -198,133 +171,168 @@ int OpenVirtualLine(std::string& slave)
     return fd;
 }
 
-// --answer: writes each answer due now whole. The line is non-blocking; a line that takes
-// nothing for half a second (nobody reads the other end) loses the answer, with a message.
-void WriteDueAnswers(int fd, MonitorSession& session)
-{
-    for (const DueAnswer& due : session.TakeDueAnswers()) {
-        const auto& answer = due.bytes;
-        std::size_t done = 0;
-        while (done < answer.size()) {
-            const ssize_t n = write(fd, answer.data() + done, answer.size() - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-                continue;
+// The line read through poll: a device, a file, or the master of the virtual line. Reads
+// wake at once on Ctrl-C and SIGTERM (StopWakeFd).
+class PosixLine : public MonitorLine {
+public:
+    PosixLine(const MonitorOptions& options, std::string slave) : m_options(options), m_slave(std::move(slave))
+    {
+#if defined(__linux__)
+        // The next sender's open of the virtual line's slave, told at once; elsewhere the
+        // wait for it looks every 10 ms.
+        if (options.stay) {
+            m_opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (m_opens >= 0 && inotify_add_watch(m_opens, m_slave.c_str(), IN_OPEN) < 0) {
+                close(m_opens);
+                m_opens = -1;
             }
-            pollfd out{fd, POLLOUT, 0};
-            if (n < 0 && (errno == EAGAIN || errno == EINTR) && poll(&out, 1, 500) > 0 && (out.revents & POLLOUT))
-                continue;
-            std::fprintf(stderr, "brenlo-monitor: an answer could not be written: %s\n",
-                         n < 0 ? std::strerror(errno) : "the line takes nothing");
-            break;
         }
+#endif
     }
+    ~PosixLine() override
+    {
+        if (m_opens >= 0)
+            close(m_opens);
+    }
+
+    Device& device() { return m_device; }
+
+    Read ReadInto(MonitorSession& session, int waitMs) override;
+    void WriteAnswer(const DueAnswer& answer) override;
+
+private:
+    const std::string& Name() const { return m_options.virtualLine ? m_slave : m_options.device; }
+    Read AwaitSender();
+    bool SenderPresent() const;
+    void DiscardUnread() const;
+
+    const MonitorOptions& m_options;
+    std::string m_slave; // the virtual line's path for senders
+    Device m_device;
+    int m_opens = -1;    // inotify: opens of the slave
+    bool m_senderGone = false;
+};
+
+MonitorLine::Read PosixLine::ReadInto(MonitorSession& session, int waitMs)
+{
+    if (m_senderGone)
+        return AwaitSender();
+    pollfd fds[2] = {{m_device.fd, POLLIN, 0}, {StopWakeFd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, waitMs);
+    if (ready < 0 && errno != EINTR) {
+        std::fprintf(stderr, "brenlo-monitor: poll failed: %s\n", std::strerror(errno));
+        return Read::Failed;
+    }
+    if (ready > 0 && (fds[1].revents & POLLIN))
+        return Read::Stopped;
+    if (ready <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+        return Read::Nothing;
+    // Data left by a sender that has already closed is read before the hang-up counts.
+    std::uint8_t buffer[4096];
+    const ssize_t n = read(m_device.fd, buffer, sizeof buffer);
+    if (n > 0) {
+        session.OnBytes({buffer, static_cast<std::size_t>(n)});
+        return Read::Bytes;
+    }
+    if (n == 0) {
+        // The end of a file or FIFO; a terminal reads nothing once its device has gone.
+        if (m_options.virtualLine || !m_device.terminal)
+            return Read::Ended;
+        std::fprintf(stderr, "brenlo-monitor: %s has gone away\n", m_options.device.c_str());
+        return Read::Failed;
+    }
+    if (errno == EIO && m_options.virtualLine) {
+        if (!m_options.stay)
+            return Read::Ended;
+        std::fprintf(stderr, "brenlo-monitor: the sender closed %s; waiting for the next one\n", m_slave.c_str());
+        m_senderGone = true;
+        return Read::SenderGone;
+    }
+    if (errno == EAGAIN || errno == EINTR)
+        return Read::Nothing;
+    std::fprintf(stderr, "brenlo-monitor: reading %s failed: %s\n", Name().c_str(), std::strerror(errno));
+    return Read::Failed;
 }
 
-bool SignalArrived(const pollfd& p)
+// --stay: the master keeps reporting the hang-up until a new sender opens the slave. What the
+// monitor wrote and the last sender did not read waits in the slave for whoever opens it
+// next: it goes first.
+MonitorLine::Read PosixLine::AwaitSender()
 {
-    if (!(p.revents & POLLIN))
-        return false;
-    char drain[16];
-    while (read(p.fd, drain, sizeof drain) > 0) {
-    }
-    return true;
-}
-
-enum class Waited { SenderBack, Signal };
-
-// --stay: the sender has gone; the master keeps reporting the hang-up until a new sender
-// opens the slave, so look every 10 ms instead of spinning.
-Waited WaitForNextSender(int fd, const pollfd& sig)
-{
+    DiscardUnread();
     for (;;) {
-        pollfd s = sig;
-        if (poll(&s, 1, 10) > 0 && SignalArrived(s))
-            return Waited::Signal;
-        pollfd line{fd, POLLIN, 0};
-        if (poll(&line, 1, 0) >= 0 && ((line.revents & POLLIN) || !(line.revents & POLLHUP)))
-            return Waited::SenderBack;
+        if (m_opens >= 0) {
+            char events[4096];
+            while (read(m_opens, events, sizeof events) > 0) {
+            }
+        }
+        if (SenderPresent()) {
+            m_senderGone = false;
+            return Read::Nothing;
+        }
+        // An open after the look above is in the inotify queue already, so poll sees it.
+        pollfd fds[2] = {{m_opens, POLLIN, 0}, {StopWakeFd(), POLLIN, 0}};
+        if (poll(fds, 2, m_opens >= 0 ? -1 : 10) > 0 && (fds[1].revents & POLLIN))
+            return Read::Stopped;
+    }
+}
+
+bool PosixLine::SenderPresent() const
+{
+    pollfd line{m_device.fd, POLLIN, 0};
+    return poll(&line, 1, 0) >= 0 && ((line.revents & POLLIN) || !(line.revents & POLLHUP));
+}
+
+void PosixLine::DiscardUnread() const
+{
+    const int slave = open(m_slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0)
+        return;
+    tcflush(slave, TCIFLUSH);
+    close(slave);
+}
+
+// Each answer is written whole. The line is non-blocking; a line that takes nothing for half
+// a second (nobody reads the other end) loses the answer, with a message.
+void PosixLine::WriteAnswer(const DueAnswer& due)
+{
+    const auto& answer = due.bytes;
+    std::size_t done = 0;
+    while (done < answer.size()) {
+        const ssize_t n = write(m_device.fd, answer.data() + done, answer.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        pollfd out{m_device.fd, POLLOUT, 0};
+        if (n < 0 && (errno == EAGAIN || errno == EINTR) && poll(&out, 1, 500) > 0 && (out.revents & POLLOUT))
+            continue;
+        std::fprintf(stderr, "brenlo-monitor: an answer could not be written: %s\n",
+                     n < 0 ? std::strerror(errno) : "the line takes nothing");
+        return;
     }
 }
 
 } // namespace
 
-int RunPosixMonitor(const MonitorOptions& options, MonitorSession& session)
+std::unique_ptr<MonitorLine> OpenPosixLine(const MonitorOptions& options, MonitorSession& session)
 {
-    if (!InstallSignalPipe()) {
-        std::fprintf(stderr, "brenlo-monitor: cannot set up signal handling: %s\n", std::strerror(errno));
-        return 1;
-    }
     std::string slave;
-    Device device;
+    int master = -1;
+    if (options.virtualLine && (master = OpenVirtualLine(slave)) < 0)
+        return nullptr;
+    auto line = std::make_unique<PosixLine>(options, slave);
     if (options.virtualLine) {
-        device.fd = OpenVirtualLine(slave);
-        device.terminal = true;
-    } else if (!OpenDevice(options, device)) {
-        return 1;
-    }
-    const int fd = device.fd;
-    const bool terminal = device.terminal;
-    if (fd < 0)
-        return 1;
-    if (options.virtualLine) {
+        line->device().fd = master;
+        line->device().terminal = true;
         session.PrintNotice("virtual_line", "virtual line", slave.c_str());
         std::fprintf(stderr, "brenlo-monitor: open %s to send; waiting for a sender\n", slave.c_str());
-    } else {
-        std::fprintf(stderr, "brenlo-monitor: reading %s at %d 8N1\n", options.device.c_str(), options.baud);
+        return line;
     }
-
-    int status = 0;
-    std::uint8_t buffer[4096];
-    while (session.OutputOk()) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
-        const int ready = poll(fds, 2, session.IdleWaitMs());
-        if (ready < 0 && errno != EINTR) {
-            std::fprintf(stderr, "brenlo-monitor: poll failed: %s\n", std::strerror(errno));
-            status = 3;
-            break;
-        }
-        if (ready > 0 && SignalArrived(fds[1]))
-            break;
-        bool hungUp = false;
-        bool gotBytes = false;
-        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            // Data left by a sender that has already closed is read before the hang-up counts.
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                session.OnBytes({buffer, static_cast<std::size_t>(n)});
-                gotBytes = true;
-            } else if (n == 0) {
-                // The end of a file or FIFO; a terminal reads nothing once its device has gone.
-                if (!options.virtualLine && terminal) {
-                    std::fprintf(stderr, "brenlo-monitor: %s has gone away\n", options.device.c_str());
-                    status = 3;
-                }
-                break;
-            } else if (errno == EIO && options.virtualLine) {
-                hungUp = true;
-            } else if (errno != EAGAIN && errno != EINTR) {
-                std::fprintf(stderr, "brenlo-monitor: reading %s failed: %s\n",
-                             options.virtualLine ? slave.c_str() : options.device.c_str(), std::strerror(errno));
-                status = 3;
-                break;
-            }
-        }
-        if (!gotBytes)
-            session.OnQuiet();
-        WriteDueAnswers(fd, session);
-        if (!session.OutputOk())
-            break;
-        if (hungUp) {
-            if (!options.stay)
-                break;
-            session.Finish();
-            if (WaitForNextSender(fd, fds[1]) == Waited::Signal)
-                break;
-        }
-    }
-    session.Finish();
-    return status;
+    if (!OpenDevice(options, line->device()))
+        return nullptr;
+    std::fprintf(stderr, "brenlo-monitor: reading %s at %d 8N1\n", options.device.c_str(), options.baud);
+    return line;
 }
 
 } // namespace monitor

@@ -1,53 +1,63 @@
 #include "qt_serial_line.h"
 
-#include <QSerialPort>
+#include "comm_line.h"
+#include "line_address.h"
 
 #include <cstdio>
 
 namespace monitor {
 
-int RunQtSerialMonitor(const MonitorOptions& options, MonitorSession& session, const std::atomic<bool>& stop)
+namespace {
+
+// Short waits, so that Ctrl-C (which only sets the stop flag here) ends the loop promptly.
+constexpr int kPollMs = 50;
+
+class SerialLayerLine : public MonitorLine {
+public:
+    SerialLayerLine(std::unique_ptr<CommLine> line, std::string device) : m_line(std::move(line)), m_device(std::move(device)) {}
+
+    Read ReadInto(MonitorSession& session, int waitMs) override
+    {
+        try {
+            const CommandFrame data = m_line->TakeInput(waitMs < 0 || waitMs > kPollMs ? kPollMs : waitMs);
+            if (data.empty())
+                return Read::Nothing;
+            session.OnBytes({data.data(), data.size()});
+            return Read::Bytes;
+        } catch (const SerialError& e) {
+            std::fprintf(stderr, "brenlo-monitor: reading %s failed: %s\n", m_device.c_str(), e.what());
+            return Read::Failed;
+        }
+    }
+
+    void WriteAnswer(const DueAnswer& answer) override
+    {
+        try {
+            m_line->Write(CommandFrame(answer.bytes.begin(), answer.bytes.end()));
+        } catch (const SerialError& e) {
+            std::fprintf(stderr, "brenlo-monitor: an answer could not be written: %s\n", e.what());
+        }
+    }
+
+private:
+    std::unique_ptr<CommLine> m_line;
+    std::string m_device;
+};
+
+} // namespace
+
+std::unique_ptr<MonitorLine> OpenSerialLayerLine(const MonitorOptions& options)
 {
-    QSerialPort port(QString::fromLocal8Bit(options.device.c_str()));
-    port.setBaudRate(options.baud);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!port.open(options.answer ? QIODevice::ReadWrite : QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "brenlo-monitor: cannot open %s: %s\n", options.device.c_str(),
-                     port.errorString().toLocal8Bit().constData());
-        return 1;
+    // Input kept: the line is opened for reading (and writing: the answers).
+    std::unique_ptr<CommLine> line = MakeCommLine(LineAddress{LineKind::Device, options.device, {}, 0}, true);
+    LineSettings settings;
+    settings.baud = options.baud;
+    if (const SerialProblem failed = line->Open(settings); failed.IsSet()) {
+        std::fprintf(stderr, "brenlo-monitor: cannot open %s\n", EnglishText(failed).c_str());
+        return nullptr;
     }
     std::fprintf(stderr, "brenlo-monitor: reading %s at %d 8N1\n", options.device.c_str(), options.baud);
-    // Short waits, so that Ctrl-C (which only sets `stop`) ends the loop promptly.
-    constexpr int kPollMs = 50;
-    while (!stop.load() && session.OutputOk()) {
-        const int idle = session.IdleWaitMs();
-        const int wait = idle < 0 || idle > kPollMs ? kPollMs : idle;
-        if (port.bytesAvailable() > 0 || port.waitForReadyRead(wait)) {
-            const QByteArray data = port.readAll();
-            session.OnBytes({reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())});
-        } else if (port.error() == QSerialPort::TimeoutError) {
-            port.clearError();
-            session.OnQuiet();
-        } else if (port.error() != QSerialPort::NoError) {
-            std::fprintf(stderr, "brenlo-monitor: reading %s failed: %s\n", options.device.c_str(),
-                         port.errorString().toLocal8Bit().constData());
-            session.Finish();
-            return 3;
-        } else {
-            session.OnQuiet();
-        }
-        for (const DueAnswer& answer : session.TakeDueAnswers()) {
-            port.write(reinterpret_cast<const char*>(answer.bytes.data()), static_cast<qint64>(answer.bytes.size()));
-            if (!port.waitForBytesWritten(500))
-                std::fprintf(stderr, "brenlo-monitor: an answer could not be written: %s\n",
-                             port.errorString().toLocal8Bit().constData());
-        }
-    }
-    session.Finish();
-    return 0;
+    return std::make_unique<SerialLayerLine>(std::move(line), options.device);
 }
 
 } // namespace monitor

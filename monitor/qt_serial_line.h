@@ -1,15 +1,17 @@
 #pragma once
-// Reading a serial device through Qt SerialPort, for systems without termios (Windows).
+// Reading a serial device through the serial layer's device line, the one the dialog opens:
+// for systems without termios (Windows). It is built everywhere, so that it keeps building.
 
+#include "monitor_loop.h"
 #include "monitor_options.h"
 #include "monitor_session.h"
 
-#include <atomic>
+#include <memory>
 
 namespace monitor {
 
-// Runs the monitor on `options.device` until `stop` is set or the device fails; returns the
-// exit status. Needs a QCoreApplication.
-int RunQtSerialMonitor(const MonitorOptions& options, MonitorSession& session, const std::atomic<bool>& stop);
+// Opens `options.device` at `options.baud` 8N1 and says so on standard error; nothing, with
+// the reason there, when it cannot be opened.
+std::unique_ptr<MonitorLine> OpenSerialLayerLine(const MonitorOptions& options);
 
 } // namespace monitor

@@ -1,10 +1,13 @@
 // brenlo-send: sends scripted steps on the line the dialog would use and judges the answers.
 
 #include "connect_sequence.h"
+#include "early_end.h"
 #include "frame_output.h"
 #include "mscomm.h"
 #include "send_options.h"
+#include "program_output.h"
 #include "send_run.h"
+#include "send_script.h"
 #include "send_steps.h"
 #include "video_settings.h"
 
@@ -12,7 +15,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -30,8 +38,9 @@ int BadArguments(const std::string& why)
     return send::kBadArguments;
 }
 
-void PrintList(bool json)
+std::string ListText(bool json)
 {
+    std::string text;
     const auto list = send::ListSteps();
     for (const send::ListedStep& s : list) {
         std::string line;
@@ -55,8 +64,23 @@ void PrintList(bool json)
                 line += std::string(name.size(), ' ') + "PELCO-P  " + send::FramesText(s.pelcoP) + "\n";
             }
         }
-        std::fputs(line.c_str(), stdout);
+        text += line;
     }
+    return text;
+}
+
+// The steps of --script FILE, or of standard input for "-".
+std::optional<std::vector<send::Step>> ReadScriptFile(const std::string& path, const ProtocolSelection& protocol,
+                                                      std::string& error)
+{
+    if (path == "-")
+        return send::ReadScript(std::cin, "standard input", protocol, error);
+    std::ifstream file(path, std::ios::binary);
+    if (!file || std::filesystem::is_directory(path)) {  // a folder opens, and reads as empty
+        error = "cannot read the script " + path + ": " + std::strerror(file ? EISDIR : errno);
+        return std::nullopt;
+    }
+    return send::ReadScript(file, path, protocol, error);
 }
 
 } // namespace
@@ -68,14 +92,12 @@ int main(int argc, char** argv)
     const auto options = send::ParseSendOptions(args, error);
     if (!options)
         return BadArguments(error);
-    if (options->help) {
-        std::fputs(send::SendUsage(), stdout);
-        return 0;
-    }
-    if (options->list) {
-        PrintList(options->json);
-        return 0;
-    }
+    if (options->help)
+        return cli::PrintOut("brenlo-send", send::SendUsage(), send::kOutputFailed);
+    if (options->version)
+        return cli::PrintOut("brenlo-send", cli::VersionText("brenlo-send"), send::kOutputFailed);
+    if (options->list)
+        return cli::PrintOut("brenlo-send", ListText(options->json), send::kOutputFailed);
 
     const std::string settingsPath = options->settings.empty() ? kSettingsPath : options->settings;
     VideoSettings settings;
@@ -85,7 +107,8 @@ int main(int argc, char** argv)
         if (!settings.selection.IsSet())
             return BadArguments("--protocol needs VISCA, PELCO-D or PELCO-P, not '" + options->protocol + "'");
     }
-    const auto steps = send::ReadSteps(options->steps, settings.selection, error);
+    const auto steps = options->script.empty() ? send::ReadSteps(options->steps, settings.selection, error)
+                                               : ReadScriptFile(options->script, settings.selection, error);
     if (!steps)
         return BadArguments(error);
     int port = settings.portNumber;
@@ -95,6 +118,7 @@ int main(int argc, char** argv)
             return BadArguments("--port needs COM1 to COM12, not '" + options->port + "'");
     }
 
+    send::CatchEarlyEnds();
     QCoreApplication application(argc, argv);
     CMSComm comm;
     comm.SetSettingsFile(settingsPath);
@@ -109,5 +133,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "brenlo-send: cannot open the line: %s\n", e.what());
         return send::kLineFailed;
     }
-    return send::RunSteps(*steps, comm, {options->replyTimeoutMs, options->json}, stdout);
+    return send::RunSteps(*steps, comm, {options->replyTimeoutMs, options->json, options->retries, settings.selection}, stdout);
 }

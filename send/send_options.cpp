@@ -8,6 +8,7 @@ namespace send {
 namespace {
 
 constexpr int kMaxReplyTimeoutMs = 600'000;
+constexpr int kMaxRetries = 10;
 
 } // namespace
 
@@ -15,19 +16,23 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
 {
     cli::CommandLine line({
         {{"h", "help"}},
+        {{"version"}},
         {{"port"}, "a port name such as COM3"},
         {{"device"}, "a device path or a line URL"},
         {{"settings"}, "a settings file"},
         {{"protocol"}, "VISCA, PELCO-D or PELCO-P"},
         {{"reply-timeout"}, "a time in milliseconds"},
+        {{"retries"}, "a count"},
         {{"json"}},
         {{"list"}},
+        {{"script"}, "a file of steps, or - for standard input"},
     });
     if (!line.Parse(args, error))
         return std::nullopt;
     SendOptions o;
-    if (line.IsSet("help")) {
-        o.help = true;
+    if (line.IsSet("help") || line.IsSet("version")) {
+        o.help = line.IsSet("help");
+        o.version = !o.help;
         return o;
     }
     o.port = line.Value("port");
@@ -37,6 +42,7 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
     o.json = line.IsSet("json");
     o.list = line.IsSet("list");
     o.steps = line.Positional();
+    o.script = line.Value("script");
     if (line.IsSet("reply-timeout")) {
         const std::string v = line.Value("reply-timeout");
         const auto ms = WholeNumber(v, 0, kMaxReplyTimeoutMs);
@@ -46,6 +52,15 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
         }
         o.replyTimeoutMs = *ms;
     }
+    if (line.IsSet("retries")) {
+        const std::string v = line.Value("retries");
+        const auto n = WholeNumber(v, 0, kMaxRetries);
+        if (!n) {
+            error = "--retries needs a count from 0 to 10, not '" + v + "'";
+            return std::nullopt;
+        }
+        o.retries = *n;
+    }
     if (line.IsSet("port") && line.IsSet("device")) {
         error = "give either --port COMn or --device PATH, not both";
         return std::nullopt;
@@ -54,11 +69,19 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
         error = "--device needs a device path or a line URL";
         return std::nullopt;
     }
-    if (!o.list && o.steps.empty()) {
+    if (line.IsSet("script") && o.script.empty()) {
+        error = "--script needs a file of steps, or - for standard input";
+        return std::nullopt;
+    }
+    if (!o.script.empty() && !o.steps.empty()) {
+        error = "give the steps either on the command line or with --script, not both";
+        return std::nullopt;
+    }
+    if (!o.list && o.steps.empty() && o.script.empty()) {
         error = "give at least one step (brenlo-send --list shows them)";
         return std::nullopt;
     }
-    if (o.list && !o.steps.empty()) {
+    if (o.list && (!o.steps.empty() || !o.script.empty())) {
         error = "--list takes no steps";
         return std::nullopt;
     }
@@ -68,8 +91,11 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
 const char* SendUsage() noexcept
 {
     return R"(usage: brenlo-send [--port COMn | --device PATH-OR-URL] [--settings FILE]
-                   [--protocol VISCA|PELCO-D|PELCO-P] [--reply-timeout MS] [--json] STEP...
+                   [--protocol VISCA|PELCO-D|PELCO-P] [--reply-timeout MS] [--retries N]
+                   [--json] STEP...
+       brenlo-send [OPTIONS] --script FILE|-
        brenlo-send --list [--json]
+       brenlo-send --help | --version
 
 Sends the steps in order on the line the dialog would use, reads what comes back after each
 frame and judges it: one line per step with the time, the bytes sent, the answers decoded
@@ -83,9 +109,17 @@ and the round trip.
   --protocol NAME    VISCA, PELCO-D or PELCO-P (default: the file's ytxy). The line runs at
                      2400 baud for PELCO-D and 9600 otherwise, 8N1, as the dialog opens it
   --reply-timeout MS how long to wait for an answer to be complete (default 1000)
+  --retries N        on a VISCA-over-IP line, how many times a message that got no
+                     answer within 200 ms goes again, with its own sequence number so that
+                     the camera can tell it is a repeat (0 to 10, default 2)
+  --script FILE      read the steps from FILE, one per line, instead of the command line
+                     (- reads standard input); blank lines and lines starting with # are
+                     skipped. The whole script is read before anything is sent: an error
+                     names FILE:LINE and is status 2
   --json             one JSON object per step instead of text
   --list             print every step name with its bytes in each protocol
   --help             this text
+  --version          the version
 
 Steps:
   left right up down up-left up-right down-left down-right
@@ -107,16 +141,28 @@ Steps:
                      any frame, as hex byte pairs
   wait MS            pause; answers that arrive meanwhile are shown
 
-Answers: a VISCA command is carried out when its completion comes (an ACK alone is not
-enough), an inquiry when its answer comes, the address set when the address reply comes; a
-Modbus write when its echo comes. PELCO cameras do not answer: no answer is expected. Bytes
-that are no answer are shown, and count for nothing.
+Answers: a VISCA command is carried out when its completion comes from the socket its ACK
+named (an ACK alone is not enough), an inquiry when its answer comes, the address set when
+the address reply comes; a Modbus write when its echo comes. PELCO cameras do not answer: no
+answer is expected. What was waiting before a step's frames went out is discarded (shown,
+never judged). Bytes that are no answer are shown, and count for nothing; an answer that
+belongs to no message of the step (a completion from a socket no ACK of it named, on
+VISCA over IP a datagram with another sequence number) is shown as ignored.
+On VISCA over IP each message carries a sequence number, counted from 1 (the RESET of the
+open) at every open; a reply counts only for the message whose number it carries. A
+control error 0F 01 (sequence number abnormal) to a message sent once is answered by a
+RESET and the message once more with the next number; to a message sent again it means the
+camera had it already, and the answers that follow judge the step. Any other control error
+is an error.
 
 Exit status: 0 every step carried out (completion, echo, answer, or no answer expected);
 1 the line could not be opened or was lost, or cannot carry a step's frame (a Modbus frame
-on a VISCA-over-IP line); 2 bad arguments (nothing is sent); 3 the device answered with an
-error or an exception; 4 an answer was expected and none came in time.
-The steps stop at the first that fails.
+on a VISCA-over-IP line); 2 bad arguments or a bad script (nothing is sent); 3 the device answered with an
+error or an exception; 4 an answer was expected and none came in time; 5 the output could
+not be written (a closed pipe, a full disk); 130 SIGINT, 143 SIGTERM.
+The steps stop at the first that fails. A run that ends early for any of these reasons
+first sends the stop of every motion it set going and did not end (pan/tilt, zoom, focus),
+each with its line; a second signal ends it at once.
 )";
 }
 

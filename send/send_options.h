@@ -13,9 +13,12 @@ struct SendOptions {
     std::string settings;      // --settings FILE; empty: system.ini in the working directory
     std::string protocol;      // --protocol, as given; empty: the settings file's ytxy
     int replyTimeoutMs = 1000; // --reply-timeout MS
+    int retries = 2;           // --retries N
     bool json = false;         // --json
     bool list = false;         // --list
     bool help = false;         // --help
+    bool version = false;      // --version
+    std::string script;        // --script FILE, "-" for standard input; empty: the steps below
     std::vector<std::string> steps; // everything that is no option, in order
 };
 

@@ -14,6 +14,8 @@ namespace send {
 struct RunOptions {
     int replyTimeoutMs = 1000;
     bool json = false;
+    int retries = 2;               // times a numbered message that got no answer goes again
+    ProtocolSelection protocol{};  // the stops sent on the way out are this protocol's
 };
 
 // Exit statuses of brenlo-send.
@@ -23,10 +25,14 @@ enum ExitStatus {
     kBadArguments = 2,
     kDeviceError = 3, // the device answered with an error or an exception
     kNoAnswer = 4,    // an answer was expected and none came in time
+    kOutputFailed = 5, // the output could not be written (a closed pipe, a full disk)
+    // 128 + the signal's number: SIGINT (130) or SIGTERM (143) ended the run
 };
 
 // Runs `steps` in order on `comm` (open, keeping its input), printing one line per step on
-// `out`; stops at the first step that fails. Returns the exit status.
+// `out`; stops at the first step that fails, at a signal (CatchEarlyEnds), or when `out`
+// cannot be written. A run that stops early with motions still going sends their stops
+// first (StopSteps), each with its line. Returns the exit status.
 int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& options, std::FILE* out);
 
 } // namespace send

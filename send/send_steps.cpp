@@ -33,9 +33,57 @@ constexpr ProtocolSelection kVisca{true, false, false};
 constexpr ProtocolSelection kPelcoD{false, true, false};
 constexpr ProtocolSelection kPelcoP{false, false, true};
 
+// The motion a pad, zoom or focus control drives.
+unsigned MotionOf(const operations::Operation& op)
+{
+    switch (op.id) {
+    case Ctl::ZoomMinus:
+    case Ctl::ZoomPlus: return kZoom;
+    case Ctl::FocusMinus:
+    case Ctl::FocusPlus: return kFocus;
+    default: return kPanTilt;
+    }
+}
+
 Step NamedStep(const operations::Operation& op, const ProtocolSelection& sel)
 {
-    return {op.name, operations::FramesOf(op, sel)};
+    Step step{op.name, operations::FramesOf(op, sel)};
+    if (step.frames.empty())
+        return step;
+    switch (op.source) {
+    case operations::Source::PressText: step.starts = MotionOf(op); break;
+    case operations::Source::ReleaseText: step.stops = MotionOf(op); break;
+    case operations::Source::ClickPair: step.starts = step.stops = MotionOf(op); break;
+    default: break;
+    }
+    return step;
+}
+
+bool SameBytes(const HexCommandText& a, const HexCommandText& b)
+{
+    CommandFrame x, y;
+    HexTextToBytes(a, x);
+    HexTextToBytes(b, y);
+    return x == y;
+}
+
+// A hex step whose frame is a motion's start or end in `sel` starts or ends it as the named
+// step does; the second frame of a focus click pair is the focus stop.
+void MotionsOfHex(Step& step, const ProtocolSelection& sel)
+{
+    for (const operations::Operation& op : operations::Operations()) {
+        if (!op.name)
+            continue;
+        const Step named = NamedStep(op, sel);
+        for (std::size_t i = 0; i < named.frames.size(); ++i) {
+            if (!SameBytes(named.frames[i], step.frames[0]))
+                continue;
+            if (named.starts && i == 0)
+                step.starts |= named.starts;
+            else
+                step.stops |= named.stops;
+        }
+    }
 }
 
 Step PresetStep(const PresetName& p, int n)
@@ -120,13 +168,27 @@ std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args,
                 error = "hex needs whole byte pairs such as \"81 01 06 04 FF\", not '" + *v + "'";
                 return std::nullopt;
             }
-            steps.push_back({"hex \"" + *text + "\"", {*text}});
+            Step step{"hex \"" + *text + "\"", {*text}};
+            MotionsOfHex(step, protocol);
+            steps.push_back(std::move(step));
         } else {
             error = "unknown step '" + word + "' (brenlo-send --list shows every step)";
             return std::nullopt;
         }
     }
     return steps;
+}
+
+std::vector<Step> StopSteps(unsigned motions, const ProtocolSelection& protocol)
+{
+    std::vector<Step> stops;
+    for (const char* name : {"stop", "zoom-stop", "focus-plus"}) {
+        const Step named = NamedStep(*operations::FindOperation(name), protocol);
+        const unsigned motion = named.stops & motions;
+        if (motion && !named.frames.empty())
+            stops.push_back({motion == kFocus ? "focus-stop" : name, {named.frames.back()}, -1, kNoMotion, motion});
+    }
+    return stops;
 }
 
 std::vector<ListedStep> ListSteps()

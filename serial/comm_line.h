@@ -15,6 +15,8 @@
 #include <memory>
 #include <span>
 
+class NumberedLine;
+
 inline constexpr int kOpenTimeoutMs = 3000;
 inline constexpr int kSendTimeoutMs = 500;
 
@@ -43,6 +45,10 @@ public:
     // with none kept, waits up to waitMs for some. Without keeping input: nothing, at once.
     // Throws SerialError when the line was lost.
     virtual CommandFrame TakeInput(int waitMs) = 0;
+
+    // The line's numbered messages, for a line whose messages carry sequence numbers (VISCA
+    // over IP); nothing for every other kind.
+    virtual NumberedLine* Numbered() { return nullptr; }
 
     using InputHandler = std::function<void(std::span<const std::uint8_t> bytes)>;
     // Set before Open. Every byte the line receives then goes to `handler`, in order, instead

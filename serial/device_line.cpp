@@ -6,6 +6,8 @@
 #include <QScopedValueRollback>
 #include <QSerialPort>
 
+#include <algorithm>
+
 #ifndef _WIN32
 #include <cerrno>
 #include <poll.h>
@@ -230,8 +232,10 @@ CommandFrame DeviceLine::TakeInput(int waitMs)
 {
     if (!m_keepInput)
         return {};
-    if (m_port->bytesAvailable() == 0 && waitMs > 0)
-        m_port->waitForReadyRead(waitMs);
+    // Qt reads the device only in an event loop or a wait: without one, a look that does not
+    // wait (waitMs 0) would never see what has arrived meanwhile.
+    if (m_port->bytesAvailable() == 0)
+        m_port->waitForReadyRead(std::max(waitMs, 0));
     const QByteArray data = m_port->readAll();
     if (data.isEmpty() && m_port->error() != QSerialPort::NoError
         && m_port->error() != QSerialPort::TimeoutError) {

@@ -30,14 +30,103 @@ bool IsDevicePath(std::string_view v)
     return std::all_of(v.begin(), v.end(), IsNameChar);
 }
 
-// The host's IPv6 text, checked only for the characters an address (with a zone) may hold;
-// the socket layer reads the address itself.
-bool LooksLikeIpv6(std::string_view h)
+bool IsDecimal(std::string_view t)
 {
-    return h.find(':') != std::string_view::npos && std::all_of(h.begin(), h.end(), [](char c) {
-               return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.' || c == '%'
-                   || IsNameChar(c);
-           });
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Four numbers from 0 to 255 between dots. A leading zero is refused: some readers take
+// 010 for octal 8, others for 10.
+bool IsIpv4(std::string_view h)
+{
+    for (int part = 0; part < 4; ++part) {
+        const auto dot = h.find('.');
+        if ((part < 3) == (dot == std::string_view::npos))
+            return false;
+        const std::string_view number = h.substr(0, dot);
+        if (!IsDecimal(number) || (number.size() > 1 && number.front() == '0') || !WholeNumber(number, 0, 255))
+            return false;
+        h.remove_prefix(part < 3 ? dot + 1 : h.size());
+    }
+    return true;
+}
+
+// Up to eight groups of one to four hexadecimal digits between colons, one "::" standing for
+// one or more groups of zeros, the last two groups possibly written as an IPv4 address, and
+// after "%" the name of a zone (fe80::1%eth0).
+bool IsIpv6(std::string_view h)
+{
+    if (const auto percent = h.find('%'); percent != std::string_view::npos) {
+        const std::string_view zone = h.substr(percent + 1);
+        if (zone.empty() || !std::all_of(zone.begin(), zone.end(), IsNameChar))
+            return false;
+        h = h.substr(0, percent);
+    }
+    int groups = 0;
+    bool gap = false;
+    if (h.substr(0, 2) == "::") {
+        gap = true;
+        h.remove_prefix(2);
+    }
+    while (!h.empty()) {
+        const auto colon = h.find(':');
+        const std::string_view group = h.substr(0, colon);
+        if (colon == std::string_view::npos && group.find('.') != std::string_view::npos) {
+            if (!IsIpv4(group))
+                return false;
+            groups += 2;
+            break;
+        }
+        if (group.empty() || group.size() > 4
+            || !std::all_of(group.begin(), group.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+            return false;
+        ++groups;
+        if (colon == std::string_view::npos)
+            break;
+        h.remove_prefix(colon + 1);
+        if (!h.empty() && h.front() == ':') {
+            if (gap)
+                return false;
+            gap = true;
+            h.remove_prefix(1);
+        } else if (h.empty()) {
+            return false; // a single colon at the end
+        }
+    }
+    return gap ? groups <= 7 : groups == 8;
+}
+
+// What is wrong with a host written without brackets, or "" when nothing is: a name of
+// letters, digits, hyphens and underscores in parts between dots, or an IPv4 address. A host
+// of digits and dots alone is an address, never a name.
+std::string HostFault(std::string_view h)
+{
+    const std::string quoted = "\"" + std::string(h) + "\"";
+    if (!std::all_of(h.begin(), h.end(), IsNameChar))
+        return quoted + " is not a host name or address";
+    if (std::all_of(h.begin(), h.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); })) {
+        if (IsIpv4(h))
+            return {};
+        return quoted + " is not an IPv4 address: four numbers from 0 to 255, e.g. 192.168.1.20";
+    }
+    std::string_view name = h;
+    if (name.back() == '.') // a fully qualified name may end with its root's dot
+        name.remove_suffix(1);
+    if (name.size() > 253)
+        return quoted + " is not a host name: it is longer than 253 characters";
+    for (;;) {
+        const auto dot = name.find('.');
+        const std::string_view part = name.substr(0, dot);
+        if (part.empty())
+            return quoted + " is not a host name: a part between dots is empty";
+        if (part.size() > 63)
+            return quoted + " is not a host name: a part between dots is longer than 63 characters";
+        if (part.front() == '-' || part.back() == '-')
+            return quoted + " is not a host name: a part between dots begins or ends with a hyphen";
+        if (dot == std::string_view::npos)
+            return {};
+        name.remove_prefix(dot + 1);
+    }
 }
 
 std::optional<LineAddress> Bad(const std::string& value, SerialProblem& problem, std::string why)
@@ -83,7 +172,7 @@ std::optional<LineAddress> ParseLineAddress(const std::string& value, SerialProb
         if (close == std::string_view::npos)
             return Bad(value, problem, "the IPv6 address has no closing bracket");
         const std::string_view host = rest.substr(1, close - 1);
-        if (!LooksLikeIpv6(host))
+        if (!IsIpv6(host))
             return Bad(value, problem, "\"" + std::string(host) + "\" is not an IPv6 address");
         a.host = std::string(host);
         rest.remove_prefix(close + 1);
@@ -100,8 +189,8 @@ std::optional<LineAddress> ParseLineAddress(const std::string& value, SerialProb
             return Bad(value, problem, "an IPv6 address goes in brackets, e.g. tcp://[::1]:4001");
         if (host.empty())
             return Bad(value, problem, "the host is missing");
-        if (!std::all_of(host.begin(), host.end(), IsNameChar))
-            return Bad(value, problem, "\"" + std::string(host) + "\" is not a host name or address");
+        if (std::string fault = HostFault(host); !fault.empty())
+            return Bad(value, problem, std::move(fault));
         a.host = std::string(host);
         if (colon != std::string_view::npos) {
             portText = rest.substr(colon + 1);

@@ -37,8 +37,7 @@ LineSettings ParseLineSettings(const std::string& text)
                      "for example \"9600,n,8,1\".");
 
     LineSettings s;
-    // Up to the fastest rate common serial adapters offer.
-    const auto baud = WholeNumber(fields[0], 50, 4000000);
+    const auto baud = WholeNumber(fields[0], kLowestBaud, kHighestBaud);
     if (!baud)
         Reject(text, "the baud rate must be a whole number such as 2400 or 9600.");
     s.baud = *baud;

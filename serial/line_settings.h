@@ -3,8 +3,12 @@
 
 #include <string>
 
+// The speeds a text may give: up to the fastest rate common serial adapters offer.
+inline constexpr int kLowestBaud = 50;
+inline constexpr int kHighestBaud = 4000000;
+
 struct LineSettings {
-    int baud = 9600;
+    int baud = 9600;    // kLowestBaud to kHighestBaud
     char parity = 'n';  // n none, e even, o odd, m mark, s space (always lower case here)
     int dataBits = 8;   // 5 to 8
     int stopTenths = 10; // 10, 15 or 20: one, one and a half or two stop bits

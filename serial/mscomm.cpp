@@ -118,6 +118,11 @@ CommandFrame CMSComm::TakeInput(int waitMs)
     return m_line->TakeInput(waitMs);
 }
 
+NumberedLine* CMSComm::GetNumberedLine()
+{
+    return GetPortOpen() ? m_line->Numbered() : nullptr;
+}
+
 void CMSComm::SetTap(Tap tap)
 {
     m_tap = std::move(tap);

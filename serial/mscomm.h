@@ -22,6 +22,7 @@
 #include <string>
 
 class CommLine;
+class NumberedLine;
 
 class CMSComm {
 public:
@@ -90,6 +91,10 @@ public:
     // line: the payloads of the reply datagrams. Empty at once when input is not kept. Throws
     // SerialError when the line is closed or was lost (far end closed, device removed).
     CommandFrame TakeInput(int waitMs);
+    // While open on a line whose messages carry sequence numbers (VISCA over IP): the
+    // messages themselves with their numbers (numbered_line.h), for a caller that ties
+    // answers to what it sent. Nothing on every other line, and while closed.
+    NumberedLine* GetNumberedLine();
 
     // What passes the line, for a log of it. Set before opening; kept for every later open.
     // `received` gets every byte the line receives, as it arrives (whenever the event loop

@@ -5,6 +5,12 @@
 
 #include <QTcpSocket>
 
+namespace {
+
+constexpr qint64 kReadAheadBytes = 64 * 1024;
+
+} // namespace
+
 TcpLine::TcpLine(LineAddress address, bool keepInput)
     : m_address(std::move(address))
     , m_socket(std::make_unique<QTcpSocket>())
@@ -57,6 +63,9 @@ SerialProblem TcpLine::Open(const LineSettings& settings)
 
     // Frames are small and each should leave at once.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Qt takes in no more than this ahead of the reader, so that a far end that sends faster
+    // than we read is held back by TCP instead of piling up here.
+    m_socket->setReadBufferSize(kReadAheadBytes);
     m_input.Clear();
     m_lost = {};
     m_open = true;

@@ -176,32 +176,38 @@ std::optional<telnet::Bytes> AnswerRequest(std::span<const std::uint8_t> request
     const std::uint8_t command = request[0];
     telnet::Bytes reply(request.begin(), request.end());
     reply[0] = static_cast<std::uint8_t>(command + kServerOffset);
+    // A value the line cannot take is refused as a device server refuses it: the reply
+    // carries the value still in force.
     if (command == kSetBaudRate) {
         if (request.size() < 5)
             return std::nullopt;
         const std::uint32_t baud = (std::uint32_t{request[1]} << 24) | (std::uint32_t{request[2]} << 16)
             | (std::uint32_t{request[3]} << 8) | request[4];
-        if (baud != 0)
+        if (baud >= kLowestBaud && baud <= kHighestBaud)
             state.baud = baud;
         reply = {reply[0], static_cast<std::uint8_t>(state.baud >> 24), static_cast<std::uint8_t>(state.baud >> 16),
                  static_cast<std::uint8_t>(state.baud >> 8), static_cast<std::uint8_t>(state.baud)};
         return reply;
     }
-    std::uint8_t* field = command == kSetDataSize ? &state.dataSize
-        : command == kSetParity                   ? &state.parity
-        : command == kSetStopSize                 ? &state.stopSize
-        : command == kSetControl                  ? &state.control
-                                                  : nullptr;
-    if (!field)
+    struct Field {
+        std::uint8_t* value;
+        std::uint8_t lowest, highest;
+    };
+    // Control values 0, 4, 7, 10 and 13 ask for a state; only 1 to 3 choose outbound flow
+    // control, the rest set break, DTR and RTS, which the line settings do not hold.
+    const Field field = command == kSetDataSize ? Field{&state.dataSize, 5, 8}
+        : command == kSetParity                 ? Field{&state.parity, 1, 5}
+        : command == kSetStopSize               ? Field{&state.stopSize, 1, 3}
+        : command == kSetControl                ? Field{&state.control, 1, 3}
+                                                : Field{nullptr, 0, 0};
+    if (!field.value)
         return reply;
     if (request.size() < 2)
         return std::nullopt;
-    // Control values 0, 4, 7, 10 and 13 ask for a state; only 1 to 3 choose outbound flow
-    // control, the rest set break, DTR and RTS, which the line settings do not hold.
     const std::uint8_t value = request[1];
-    if (value != 0 && (command != kSetControl || value <= 3))
-        *field = value;
-    reply = {reply[0], command == kSetControl && value > 3 ? value : *field};
+    if (value >= field.lowest && value <= field.highest)
+        *field.value = value;
+    reply = {reply[0], command == kSetControl && value > 3 ? value : *field.value};
     return reply;
 }
 
@@ -209,7 +215,7 @@ std::optional<LineSettings> SettingsOf(const ComPortState& state)
 {
     static constexpr char kParity[] = {'?', 'n', 'o', 'e', 'm', 's'};
     static constexpr int kStopTenths[] = {0, 10, 20, 15};
-    if (state.baud == 0 || state.baud > 4000000 || state.dataSize < 5 || state.dataSize > 8 || state.parity < 1
+    if (state.baud < kLowestBaud || state.baud > kHighestBaud || state.dataSize < 5 || state.dataSize > 8 || state.parity < 1
         || state.parity > 5 || state.stopSize < 1 || state.stopSize > 3)
         return std::nullopt;
     return LineSettings{static_cast<int>(state.baud), kParity[state.parity], state.dataSize,

@@ -10,6 +10,7 @@
 UdpLine::UdpLine(LineAddress address, bool keepInput)
     : m_address(std::move(address))
     , m_socket(std::make_unique<QUdpSocket>())
+    , m_keepInput(keepInput)
     , m_input(keepInput)
 {
     // With an event loop running, replies are taken in as they come.
@@ -73,6 +74,12 @@ std::vector<UdpLine::Datagram> UdpLine::Encode(const CommandFrame& frame)
     return {frame};
 }
 
+namespace {
+
+constexpr int kMaxDatagramsPerRead = 256;
+
+} // namespace
+
 // Reads datagram by datagram: on a connected socket read() returns one datagram, 0 when none
 // waits, and -1 once the peer's port was unreachable.
 bool UdpLine::ReadAvailable(bool* took)
@@ -80,7 +87,10 @@ bool UdpLine::ReadAvailable(bool* took)
     if (m_unreachable)
         return false;
     char buffer[65536];
-    for (;;) {
+    // A far end that floods the line still lets the caller go on between calls.
+    for (int datagrams = 0;; ++datagrams) {
+        if (datagrams == kMaxDatagramsPerRead)
+            return true;
         const qint64 n = m_socket->read(buffer, sizeof buffer);
         if (n > 0) {
             Received({reinterpret_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(n)});

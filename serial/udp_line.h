@@ -53,16 +53,19 @@ protected:
     bool Pump(int waitMs);
 
     const LineAddress& Address() const { return m_address; }
+    bool KeepsInput() const { return m_keepInput; }
+    // Throws the "port unreachable" SerialError.
+    [[noreturn]] void Lose();
 
 private:
-    // Takes in every datagram waiting, `took` set when there was one; false once the far end
-    // answered "port unreachable".
+    // Takes in the datagrams waiting, up to 256, `took` set when there was one; false once
+    // the far end answered "port unreachable".
     bool ReadAvailable(bool* took = nullptr);
-    [[noreturn]] void Lose();
 
     LineAddress m_address;
     std::unique_ptr<QUdpSocket> m_socket;
     bool m_open = false;
     bool m_unreachable = false;
+    bool m_keepInput;
     KeptInput m_input;
 };

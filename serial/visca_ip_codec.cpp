@@ -3,6 +3,7 @@
 #include "visca_message.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 namespace visca_ip {
@@ -44,6 +45,31 @@ const char* PayloadTypeName(std::uint16_t t) noexcept
     case kControl: return "control";
     case kControlReply: return "control reply";
     default: return "unknown";
+    }
+}
+
+bool IsResetAck(std::uint16_t payloadType, std::span<const std::uint8_t> payload) noexcept
+{
+    return payloadType == kControlReply && payload.size() == 1 && payload[0] == kResetAck;
+}
+
+std::optional<std::uint8_t> ControlErrorCode(std::uint16_t payloadType, std::span<const std::uint8_t> payload) noexcept
+{
+    if ((payloadType != kControl && payloadType != kControlReply) || payload.size() != 2 || payload[0] != kControlError)
+        return std::nullopt;
+    return payload[1];
+}
+
+std::string ControlErrorText(std::uint8_t code)
+{
+    switch (code) {
+    case kSequenceAbnormal: return "sequence number abnormal";
+    case kMessageAbnormal: return "message abnormal";
+    default: {
+        char text[32];
+        std::snprintf(text, sizeof text, "control error 0F %02X", code);
+        return text;
+    }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace visca_ip {
@@ -21,9 +22,16 @@ inline constexpr std::uint16_t kDeviceSetting = 0x0120;
 inline constexpr std::uint16_t kControl = 0x0200;
 inline constexpr std::uint16_t kControlReply = 0x0201;
 
-// Control payloads: RESET sets the receiver's sequence number to 0; ACK is its reply.
+// Control payloads: RESET sets the receiver's sequence number to 0 (the number it carries is
+// not looked at); ACK, a control reply of the one byte 01, is its answer. A receiver that
+// finds a message's number wrong, or the message itself, sends a control ERROR 0F yy with the
+// number of the message: yy 01 the sequence number (a repeat of a message it has had, or one
+// it missed), 02 the message.
 inline constexpr std::uint8_t kReset = 0x01;
 inline constexpr std::uint8_t kResetAck = 0x01;
+inline constexpr std::uint8_t kControlError = 0x0F;
+inline constexpr std::uint8_t kSequenceAbnormal = 0x01;
+inline constexpr std::uint8_t kMessageAbnormal = 0x02;
 
 struct Header {
     std::uint16_t payloadType = 0;
@@ -40,6 +48,16 @@ std::optional<Header> ReadHeader(std::span<const std::uint8_t> datagram);
 
 // "command", "inquiry", "reply", "device setting", "control", "control reply", "unknown".
 const char* PayloadTypeName(std::uint16_t payloadType) noexcept;
+
+// True for the control reply to RESET: payload type 02 01, payload 01.
+bool IsResetAck(std::uint16_t payloadType, std::span<const std::uint8_t> payload) noexcept;
+
+// The yy of a control ERROR 0F yy (payload type 02 00, or 02 01 as some cameras send it);
+// nothing for any other datagram.
+std::optional<std::uint8_t> ControlErrorCode(std::uint16_t payloadType, std::span<const std::uint8_t> payload) noexcept;
+
+// "sequence number abnormal", "message abnormal", "control error 0F 05".
+std::string ControlErrorText(std::uint8_t code);
 
 // The payload type a VISCA message goes out with: inquiry for 8x 09 ..., else command.
 std::uint16_t PayloadTypeFor(std::span<const std::uint8_t> message) noexcept;

@@ -2,20 +2,61 @@
 
 #include "visca_ip_codec.h"
 
+#include <algorithm>
+
+namespace {
+
+// What is kept for a caller that does not take it: a far end that floods the line cannot
+// make the store grow without end. The oldest go first. A payload is kept up to 64 bytes
+// (a VISCA message has 16 at the most): enough to show what a stray datagram began with.
+constexpr std::size_t kMaxKept = 4096;
+constexpr std::size_t kMaxKeptPayload = 64;
+
+} // namespace
+
 SerialProblem ViscaIpLine::Greet(const QDeadlineTimer& deadline)
 {
+    m_sequence = 1;
+    m_received.clear();
+    m_sent.clear();
+    bool unreachable = false;
+    if (AwaitResetAck(deadline, unreachable))
+        return {};
+    if (unreachable)
+        return {SerialFault::ConnectionRefused, Address().value, {}, 0, {}};
+    return {SerialFault::NoAnswer, Address().value, {}, kOpenTimeoutMs / 1000, {}};
+}
+
+bool ViscaIpLine::AwaitResetAck(const QDeadlineTimer& deadline, bool& unreachable)
+{
     m_resetAnswered = false;
-    // The camera ignores the sequence number of a RESET.
     const std::uint8_t reset[] = {visca_ip::kReset};
-    Send(visca_ip::MakeDatagram(visca_ip::kControl, 0, reset));
-    while (!m_resetAnswered) {
-        if (!Pump(static_cast<int>(deadline.remainingTime())))
-            return {SerialFault::ConnectionRefused, Address().value, {}, 0, {}};
-        if (deadline.hasExpired() && !m_resetAnswered)
-            return {SerialFault::NoAnswer, Address().value, {}, kOpenTimeoutMs / 1000, {}};
+    // Every RESET of one wait goes with the same number: it is the same request.
+    const auto datagram = visca_ip::MakeDatagram(visca_ip::kControl, m_sequence++, reset);
+    for (;;) {
+        Send(datagram);
+        const QDeadlineTimer again(std::min<qint64>(kResendWaitMs, deadline.remainingTime()));
+        while (!m_resetAnswered && !again.hasExpired()) {
+            if (!Pump(static_cast<int>(again.remainingTime()))) {
+                unreachable = true;
+                return false;
+            }
+        }
+        if (m_resetAnswered)
+            return true;
+        if (deadline.hasExpired())
+            return false;
     }
-    m_sequence = 0;
-    return {};
+}
+
+bool ViscaIpLine::Reset(int waitMs)
+{
+    bool unreachable = false;
+    if (AwaitResetAck(QDeadlineTimer(waitMs), unreachable))
+        return true;
+    if (unreachable)
+        Lose();
+    return false;
 }
 
 void ViscaIpLine::Received(std::span<const std::uint8_t> datagram)
@@ -24,10 +65,19 @@ void ViscaIpLine::Received(std::span<const std::uint8_t> datagram)
     if (!header)
         return;
     const auto payload = datagram.subspan(visca_ip::kHeaderSize);
-    if (header->payloadType == visca_ip::kControlReply)
+    if (visca_ip::IsResetAck(header->payloadType, payload)) {
         m_resetAnswered = true;
-    else if (header->payloadType == visca_ip::kReply)
-        Keep(payload);
+        return;
+    }
+    // An input handler (the dialog's line log) gets the reply payloads, as TakeInput would.
+    if (header->payloadType == visca_ip::kReply && HandOn(payload))
+        return;
+    if (!KeepsInput())
+        return;
+    if (m_received.size() >= kMaxKept)
+        m_received.pop_front();
+    const auto kept = payload.first(std::min(payload.size(), kMaxKeptPayload));
+    m_received.push_back({header->payloadType, header->sequence, {kept.begin(), kept.end()}});
 }
 
 std::vector<UdpLine::Datagram> ViscaIpLine::Encode(const CommandFrame& frame)
@@ -36,7 +86,53 @@ std::vector<UdpLine::Datagram> ViscaIpLine::Encode(const CommandFrame& frame)
     if (!messages)
         throw SerialError({SerialFault::NotViscaMessages, Address().value, {}, 0, {}});
     std::vector<Datagram> datagrams;
-    for (const auto& m : *messages)
-        datagrams.push_back(visca_ip::MakeDatagram(visca_ip::PayloadTypeFor(m), m_sequence++, m));
+    for (const auto& m : *messages) {
+        const std::uint16_t type = visca_ip::PayloadTypeFor(m);
+        if (KeepsInput() && m_sent.size() < kMaxKept)
+            m_sent.push_back({type, m_sequence, {m.begin(), m.end()}});
+        datagrams.push_back(visca_ip::MakeDatagram(type, m_sequence++, m));
+    }
     return datagrams;
+}
+
+std::vector<NumberedMessage> ViscaIpLine::TakeSent()
+{
+    std::vector<NumberedMessage> sent;
+    sent.swap(m_sent);
+    return sent;
+}
+
+void ViscaIpLine::Resend(const NumberedMessage& message)
+{
+    if (!Pump(0))
+        Lose();
+    Send(visca_ip::MakeDatagram(message.payloadType, message.sequence, message.payload));
+}
+
+bool ViscaIpLine::WaitForReceived(int waitMs)
+{
+    const QDeadlineTimer deadline(KeepsInput() ? waitMs : 0);
+    bool there = Pump(0);
+    while (KeepsInput() && m_received.empty() && there && !deadline.hasExpired())
+        there = Pump(static_cast<int>(deadline.remainingTime()));
+    return there;
+}
+
+std::vector<NumberedMessage> ViscaIpLine::TakeReceived(int waitMs)
+{
+    const bool there = WaitForReceived(waitMs);
+    if (m_received.empty() && !there)
+        Lose();
+    std::vector<NumberedMessage> taken(std::make_move_iterator(m_received.begin()), std::make_move_iterator(m_received.end()));
+    m_received.clear();
+    return taken;
+}
+
+CommandFrame ViscaIpLine::TakeInput(int waitMs)
+{
+    CommandFrame payloads;
+    for (const NumberedMessage& m : TakeReceived(waitMs))
+        if (m.payloadType == visca_ip::kReply)
+            payloads.insert(payloads.end(), m.payload.begin(), m.payload.end());
+    return payloads;
 }

@@ -2,17 +2,30 @@
 // visca-ip://HOST[:PORT]: VISCA over IP. Every VISCA message goes as one datagram with the
 // 8-byte header; a frame of several messages as several datagrams. A frame that is not made
 // of whole VISCA messages (a Modbus frame for the infrared module) is refused before anything
-// is sent. Each open sends the control command RESET and waits for the camera's reply; the
-// first message after it carries sequence number 0, each next one more. The camera's replies
-// (acknowledge, completion) are read; TakeInput gives their payloads.
+// is sent. Each open sends the control command RESET, again every kResendWaitMs, until the
+// camera's control reply 01 comes (any other datagram is no answer to it), within the open's
+// 3 s. Messages are numbered from 1 at every open, the RESET included, so that the first
+// message after it carries 2: a camera that takes the RESET's number as the last one seen
+// wants the next to be higher. A line that keeps its input gives TakeInput the payloads of
+// the reply datagrams, and GetNumberedLine every datagram with its header.
 
+#include "numbered_line.h"
 #include "udp_line.h"
 
 #include <cstdint>
+#include <deque>
 
-class ViscaIpLine : public UdpLine {
+class ViscaIpLine : public UdpLine, public NumberedLine {
 public:
-    using UdpLine::UdpLine;
+    ViscaIpLine(LineAddress address, bool keepInput) : UdpLine(std::move(address), keepInput) {}
+
+    CommandFrame TakeInput(int waitMs) override;
+    NumberedLine* Numbered() override { return this; }
+
+    std::vector<NumberedMessage> TakeSent() override;
+    std::vector<NumberedMessage> TakeReceived(int waitMs) override;
+    void Resend(const NumberedMessage& message) override;
+    bool Reset(int waitMs) override;
 
 protected:
     SerialProblem Greet(const QDeadlineTimer& deadline) override;
@@ -20,6 +33,15 @@ protected:
     std::vector<Datagram> Encode(const CommandFrame& frame) override;
 
 private:
-    std::uint32_t m_sequence = 0;
+    // Sends RESET and waits for its control reply until `deadline`, sending it again every
+    // kResendWaitMs. False, with `unreachable` set when the far end answered "port
+    // unreachable", when none came.
+    bool AwaitResetAck(const QDeadlineTimer& deadline, bool& unreachable);
+    // Waits for datagrams as TakeInput does; false once the far end is unreachable.
+    bool WaitForReceived(int waitMs);
+
+    std::uint32_t m_sequence = 1;
     bool m_resetAnswered = false;
+    std::deque<NumberedMessage> m_received;
+    std::vector<NumberedMessage> m_sent;
 };

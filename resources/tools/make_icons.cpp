@@ -4,6 +4,10 @@
 // the build only packs the committed files.
 //
 //   make_icons <folder>
+//   make_icons --hicolor <folder>
+//
+// --hicolor draws the application icon alone at the sizes of the desktop's icon theme,
+// <folder>/<N>x<N>/apps/brenlo.png, for the installed menu entry; the build runs it.
 
 #include <QColor>
 #include <QGuiApplication>
@@ -13,7 +17,10 @@
 #include <QPolygonF>
 #include <QString>
 
+#include <QDir>
+
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -84,13 +91,27 @@ bool Save(const QImage& image, const QString& folder, const QString& name)
     return true;
 }
 
+// The application icon at every size a desktop's hicolor theme looks for it.
+bool SaveThemeIcons(const QString& folder)
+{
+    bool ok = true;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString apps = QStringLiteral("%1/%2x%2/apps").arg(folder).arg(size);
+        ok = QDir().mkpath(apps) && ok;
+        ok = Save(Draw(size, [size](QPainter& p) { ApplicationIcon(p, size); }), apps, "brenlo") && ok;
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--hicolor") == 0)
+        return SaveThemeIcons(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icons <folder>\n");
+        std::fprintf(stderr, "usage: make_icons <folder>\n       make_icons --hicolor <folder>\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);

@@ -100,10 +100,12 @@ TEST_F(DialogTest, TypedTextIsNoPickWhenTheFocusLeavesOrOnEnter)
         {Ctl::ProtocolBox, "VIS", "PELCO-P"},
         {Ctl::ProtocolBox, "p", "PELCO-P"},
         {Ctl::ProtocolBox, "pelco-d", "PELCO-P"},
+        {Ctl::ProtocolBox, "pelco-p", "PELCO-P"},  // the selected entry but for its case
         {Ctl::ProtocolBox, "", "PELCO-P"},
         {Ctl::PortBox, "COM7", "COM3"},
         {Ctl::PortBox, "COM1", "COM3"},
         {Ctl::PortBox, "com1", "COM3"},
+        {Ctl::PortBox, "com3", "COM3"},
         {Ctl::PortBox, "COM", "COM3"},
         {Ctl::PortBox, "CO", "COM3"},
     };

@@ -37,6 +37,15 @@ TEST(FrameOutput, TextLines)
          "   3.0000 s    +0.1 ms  MODBUS    01 06 00 01 00 02 59 CB     send infrared command 2  [crc ok]"},
         {"13 37", 4'000'000'000, 0,
          "   4.0000 s    +0.0 ms  UNKNOWN   13 37                       unknown bytes"},
+        // Times are rounded as decimals, a half away from zero (12.34565 and 0.15 have no exact
+        // binary value, and a double of them rounds down).
+        {"81 01 06 04 FF", 12'345'650'000, 150'000,
+         "  12.3457 s    +0.2 ms  VISCA     81 01 06 04 FF              pan/tilt home"},
+        // Wider than the column; a gap that goes back keeps its sign.
+        {"81 01 06 04 FF", 123'456'789'100'000, -2'500'000,
+         "123456.7891 s    -2.5 ms  VISCA     81 01 06 04 FF              pan/tilt home"},
+        {"81 01 06 04 FF", 0, -40'000,
+         "   0.0000 s    -0.0 ms  VISCA     81 01 06 04 FF              pan/tilt home"},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(decode::FormatTextLine(Decoded(c.bytes, c.timeNs), c.gapNs), c.line);
@@ -55,7 +64,12 @@ TEST(FrameOutput, JsonLines)
               R"({"time_s":0.000000,"gap_ms":null,"protocol":"UNKNOWN","bytes":"81 01 06","checks":[],)"
               R"("incomplete":"VISCA","meaning":"incomplete VISCA frame"})");
 
+    EXPECT_EQ(decode::FormatJsonLine(Decoded("81 01 06 04 FF", 5'000'000'500), 999'999'999'500).substr(0, 43),
+              R"({"time_s":5.000001,"gap_ms":1000000.000,"pr)");
+
     EXPECT_EQ(decode::JsonString("a\"b\\c\nd"), R"("a\"b\\c\u000ad")");
+    // Every control character is escaped, 1B and 1F as well as those below 10.
+    EXPECT_EQ(decode::JsonString("\x1b[0m\x1f\x10"), R"("\u001b[0m\u001f\u0010")");
 }
 
 } // namespace

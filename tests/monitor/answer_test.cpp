@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -27,6 +29,7 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 const std::string kMonitor = BRENLO_MONITOR_PATH;
+const std::string kSend = BRENLO_SEND_PATH;
 
 // The sender's end of the monitor's virtual line: writes frames and reads what comes back, raw.
 class Sender {
@@ -291,6 +294,71 @@ TEST(MonitorAnswer, DeviceIsAnsweredOn)
     ASSERT_TRUE(m.ReadErrorLine());  // "reading ... at 9600 8N1": the device is open
     EXPECT_TRUE(camera.Write("81 09 04 00 FF"));
     EXPECT_EQ(camera.Read(4), Hex("90 50 02 FF"));
+}
+
+// The next line of standard error that holds `text`; nothing when none comes in 20 s.
+std::optional<std::string> ErrorLineWith(MonitorProcess& m, const std::string& text)
+{
+    while (auto line = m.ReadErrorLine())
+        if (line->find(text) != std::string::npos)
+            return line;
+    return std::nullopt;
+}
+
+// --stay: a sender that goes is owed nothing more. Neither an answer written that it did not
+// read nor one not yet due reaches the next sender, who reads the answers to its own frames
+// only.
+TEST(MonitorAnswer, TheNextSenderGetsNothingOwedToTheLast)
+{
+    MonitorProcess m(kMonitor, {"--virtual", "--stay", "--answer", "--answer-delay", "300"});
+    const auto first = m.ReadLine();
+    ASSERT_TRUE(first) << m.RemainingError();
+    const std::string path = VirtualLinePath(*first);
+    {
+        Sender gone(path);
+        ASSERT_TRUE(gone.Write("81 01 04 07 02 FF"));  // ACK after 300 ms, completion after 600 ms
+        ASSERT_TRUE(m.ReadLine());                      // the command
+        const auto ack = m.ReadLine();                  // the ACK, written and left unread
+        ASSERT_TRUE(ack);
+        EXPECT_NE(ack->find("answer: ACK"), std::string::npos) << *ack;
+    }
+    ASSERT_TRUE(ErrorLineWith(m, "the sender closed " + path));
+    Sender next(path);
+    ASSERT_TRUE(next.IsOpen());
+    EXPECT_EQ(next.Ask("81 09 04 00 FF", "90 50 02 FF"), Hex("90 50 02 FF"));
+    EXPECT_EQ(next.Read(SIZE_MAX, milliseconds(1000)), Bytes{}) << "the completion owed to the last sender came";
+}
+
+// The case as a tester meets it: a brenlo-send that gave up before the answers came, and a
+// second run after it, which must be judged by the answers to its own frame. The monitor
+// records what it answered: the second run's ACK and completion only.
+TEST(MonitorAnswer, ASecondRunIsJudgedByItsOwnAnswers)
+{
+    MonitorProcess m(kMonitor, {"--virtual", "--stay", "--answer", "--answer-delay", "300"});
+    const auto first = m.ReadLine();
+    ASSERT_TRUE(first) << m.RemainingError();
+    const std::string path = VirtualLinePath(*first);
+    const std::vector<std::string> send{"--device", path, "--protocol", "VISCA", "--settings", "/nonexistent/system.ini"};
+    auto run = [&](const char* timeoutMs) {
+        std::vector<std::string> args = send;
+        args.insert(args.end(), {"--reply-timeout", timeoutMs, "origin"});
+        ChildProcess s(kSend, args);
+        return s.WaitExit(milliseconds(40000));
+    };
+    EXPECT_EQ(run("100"), 4);  // no answer within 100 ms
+    ASSERT_TRUE(ErrorLineWith(m, "the sender closed " + path));
+    EXPECT_EQ(run("30000"), 0);
+    m.Signal(SIGTERM);
+    EXPECT_EQ(m.WaitExit(), 0);
+    std::vector<std::string> bodies;
+    while (const auto line = m.ReadLine())
+        bodies.push_back(Body(*line));
+    EXPECT_EQ(bodies, (std::vector<std::string>{
+                          "VISCA     81 01 06 04 FF              pan/tilt home",
+                          "VISCA     81 01 06 04 FF              pan/tilt home",
+                          "VISCA     90 41 FF                    answer: ACK (socket 1)",
+                          "VISCA     90 51 FF                    answer: completion (socket 1)",
+                      }));
 }
 
 TEST(MonitorAnswer, BadAnswerOptions)

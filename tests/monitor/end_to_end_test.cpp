@@ -85,7 +85,7 @@ TEST_P(MonitorEndToEnd, ViscaClickOnTheLeftArrowAppearsAsItsFourFrames)
     // Records: the body as on a serial line, then for VISCA over IP the header seen. The
     // camera of a VISCA-over-IP line answers, and its answers are printed between the
     // records: they are passed over. Returns the record's time in ms.
-    int sequence = 0;
+    int sequence = 2;  // the RESET carries 1
     auto expectRecord = [&](const std::string& body) -> double {
         auto record = monitor.ReadLine();
         while (route.viscaIp && record && IsAnswer(*record))
@@ -144,7 +144,7 @@ TEST_P(MonitorEndToEnd, ViscaClickOnTheLeftArrowAppearsAsItsFourFrames)
 
 INSTANTIATE_TEST_SUITE_P(Routes, MonitorEndToEnd, ::testing::Values(
     Route{"VirtualLine", {"--virtual"}, {}, false},
-    Route{"ViscaOverIp", {"--listen", "visca-ip:0"}, {"visca-ip: 02 00 control RESET seq 0"}, true},
+    Route{"ViscaOverIp", {"--listen", "visca-ip:0"}, {"visca-ip: 02 00 control RESET seq 1"}, true},
     Route{"Rfc2217", {"--listen", "rfc2217:0"}, {"line settings: 9600 8N1"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,25 @@ TEST(MonitorListen, Rfc2217AnswersLikeADeviceServer)
     ::close(fd);
 }
 
+// With --answer the camera's answers go back as Telnet data, every FF doubled, as the frame
+// that asked came (81 01 06 04 FF: home). A speed the line cannot have is refused: the reply
+// names the speed still in force.
+TEST(MonitorListen, Rfc2217AnswersGoBackAsTelnetData)
+{
+    Listening l("rfc2217", {"--answer"});
+    const int fd = Connect(l.Port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(Send(fd, Hex("FF FA 2C 01 00 00 25 80 FF F0")));
+    EXPECT_EQ(Receive(fd, 10), Hex("FF FA 2C 65 00 00 25 80 FF F0"));
+    ASSERT_TRUE(Send(fd, Hex("FF FA 2C 01 00 3D 09 01 FF F0 FF FA 2C 01 00 00 00 31 FF F0")));  // 4,000,001; 49
+    EXPECT_EQ(Receive(fd, 20), Hex("FF FA 2C 65 00 00 25 80 FF F0 FF FA 2C 65 00 00 25 80 FF F0"));
+
+    ASSERT_TRUE(Send(fd, Hex("81 01 06 04 FF FF")));
+    EXPECT_EQ(Receive(fd, 8), Hex("90 41 FF FF 90 51 FF FF"));
+    EXPECT_EQ(Receive(fd, 1, 200), Bytes{});
+    ::close(fd);
+}
+
 // UDP: each datagram's frame is printed as soon as it arrives.
 TEST(MonitorListen, UdpDecodesEachDatagram)
 {
@@ -284,6 +304,50 @@ TEST(MonitorListen, ViscaIpAnswersLikeACameraAndChecksHeaders)
     }
 }
 
+// A sender's resend carries the number of the message it repeats: the far end shows it as a
+// repeat and answers the control error 0F 01, and its camera does not carry it out twice (no
+// second ACK and completion); a number that goes back is met the same way. After a RESET the
+// first number may be any, as it may after the open.
+TEST(MonitorListen, ViscaIpRepeatsAreShownAndNotCarriedOutTwice)
+{
+    Listening l("visca-ip", {"--json"});
+    const int fd = Connect(l.Port(), SOCK_DGRAM);
+    ASSERT_TRUE(Send(fd, Hex("02 00 00 01 00 00 00 01 01")));  // RESET
+    EXPECT_EQ(Receive(fd, 1), Hex("02 01 00 01 00 00 00 01 01"));
+    ASSERT_TRUE(Send(fd, Hex("01 00 00 06 00 00 00 02 81 01 04 07 02 FF")));
+    EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 02 90 41 FF"));
+    EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 02 90 51 FF"));
+    ASSERT_TRUE(Send(fd, Hex("01 00 00 06 00 00 00 02 81 01 04 07 02 FF")));  // sent again
+    EXPECT_EQ(Receive(fd, 1), Hex("02 00 00 02 00 00 00 02 0F 01"));
+    ASSERT_TRUE(Send(fd, Hex("01 00 00 06 00 00 00 01 81 01 04 07 00 FF")));  // goes back
+    EXPECT_EQ(Receive(fd, 1), Hex("02 00 00 02 00 00 00 01 0F 01"));
+    ASSERT_TRUE(Send(fd, Hex("02 00 00 01 00 00 00 09 01")));  // RESET
+    EXPECT_EQ(Receive(fd, 1), Hex("02 01 00 01 00 00 00 09 01"));
+    ASSERT_TRUE(Send(fd, Hex("01 00 00 06 00 00 00 09 81 01 04 07 00 FF")));
+    EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 09 90 41 FF"));
+    EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 09 90 51 FF"));
+    EXPECT_EQ(Receive(fd, 1, 200), Bytes{}) << "a repeat was carried out";
+
+    std::vector<QJsonObject> records;
+    int answers = 0;
+    while (records.size() < 4 || answers < 4) {
+        const auto line = l.Monitor().ReadLine();
+        ASSERT_TRUE(line.has_value()) << records.size() << " records, " << answers << " answers";
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
+        if (o.value("answer").toBool())
+            ++answers;
+        else if (o.contains("visca_ip"))
+            records.push_back(o.value("visca_ip").toObject());
+    }
+    EXPECT_EQ(answers, 4);
+    EXPECT_TRUE(records[0].value("sequence_ok").toBool());
+    EXPECT_EQ(records[1].value("sequence_problem").toString(), "repeat");
+    EXPECT_EQ(records[1].value("last_sequence").toInt(), 2);
+    EXPECT_EQ(records[2].value("sequence_problem").toString(), "goes back");
+    EXPECT_TRUE(records[3].value("sequence_ok").toBool());
+    ::close(fd);
+}
+
 // --answer is accepted on a visca-ip line, and --answer-error and --answer-delay reach its
 // camera: the error and the inquiry's answer each wait the delay and carry their message's
 // sequence number. Each wait runs from before the send to when the answer had been read, so
@@ -322,6 +386,61 @@ TEST(MonitorListen, TcpAnswersThroughTheCameraModel)
 
 namespace {
 
+// A VISCA message as it goes on `kind`: bare, or in a VISCA-over-IP datagram (a command, or
+// an inquiry for 81 09 ...) with sequence number `sequence`.
+Bytes OnLine(const std::string& kind, const std::string& hex, int sequence = 0)
+{
+    const Bytes message = Hex(hex);
+    if (kind != "visca-ip")
+        return message;
+    const bool inquiry = message.size() > 1 && message[1] == 0x09;
+    Bytes d{0x01, static_cast<std::uint8_t>(inquiry ? 0x10 : 0x00), 0x00, static_cast<std::uint8_t>(message.size()),
+            0x00, 0x00, 0x00, static_cast<std::uint8_t>(sequence)};
+    d.insert(d.end(), message.begin(), message.end());
+    return d;
+}
+
+// An answer as it comes back on `kind`: bare, or in a reply datagram.
+Bytes AnswerOnLine(const std::string& kind, const std::string& hex, int sequence = 0)
+{
+    Bytes d = OnLine(kind, hex, sequence);
+    if (kind == "visca-ip")
+        d[1] = 0x11;
+    return d;
+}
+
+// What was owed to a sender that has gone (closed its connection; on a datagram line, a
+// datagram came from another sender) is dropped: the next sender reads the answers to its
+// own messages only. A stream's sender has gone once the monitor says so.
+TEST(MonitorListen, TheNextSenderGetsNothingOwedToTheLast)
+{
+    for (const std::string kind : {"tcp", "udp", "visca-ip"}) {
+        SCOPED_TRACE(kind);
+        const bool stream = kind == "tcp";
+        Listening l(kind, {"--answer", "--answer-delay", "300"});
+        const int gone = Connect(l.Port(), stream ? SOCK_STREAM : SOCK_DGRAM);
+        ASSERT_GE(gone, 0);
+        ASSERT_TRUE(Send(gone, OnLine(kind, "81 01 04 07 02 FF")));  // ACK after 300 ms, completion after 600
+        ASSERT_TRUE(l.Monitor().ReadLine());
+        if (stream) {
+            ::close(gone);
+            std::optional<std::string> said;
+            while ((said = l.Monitor().ReadErrorLine()) && said->find("closed the connection") == std::string::npos) {
+            }
+            ASSERT_TRUE(said);
+        }
+        const int next = Connect(l.Port(), stream ? SOCK_STREAM : SOCK_DGRAM);
+        ASSERT_GE(next, 0);
+        ASSERT_TRUE(Send(next, OnLine(kind, "81 09 04 00 FF", 1)));
+        const Bytes answer = AnswerOnLine(kind, "90 50 02 FF", 1);
+        EXPECT_EQ(Receive(next, stream ? answer.size() : 1), answer);
+        EXPECT_EQ(Receive(next, 1, 1000), Bytes{}) << "an answer owed to the last sender came";
+        ::close(next);
+        if (!stream)
+            ::close(gone);
+    }
+}
+
 // The most memory the process has held so far (VmHWM), in kB; 0 when it cannot be read.
 long PeakMemoryKb(pid_t pid)
 {
@@ -355,7 +474,11 @@ TEST(MonitorListen, TcpFloodKeepsMemoryBounded)
     RecordProperty("peak_memory_kb", static_cast<int>(peakKb));
     std::printf("brenlo-monitor --listen tcp after a 100 MB flood: peak memory %ld kB\n", peakKb);
     EXPECT_GT(peakKb, 0);
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed blocks in quarantine (256 MB by default), so there the peak
+    // says nothing of what the monitor holds.
     EXPECT_LT(peakKb, 64 * 1024) << "the flood piled up in the monitor";
+#endif
     ::close(fd);
 }
 

@@ -33,6 +33,10 @@ public:
     // Waits for its end and takes what it printed.
     SendRun Finish(milliseconds timeout = milliseconds(20000));
     void Signal(int sig) { m_process.Signal(sig); }
+    // A line it printed, as it comes (Finish then gives only the lines after it).
+    std::optional<std::string> ReadLine() { return m_process.ReadLine(); }
+    // The reader of its standard output goes away.
+    void CloseOutput() { m_process.CloseOutput(); }
 
 private:
     ChildProcess m_process;

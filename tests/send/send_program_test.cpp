@@ -168,21 +168,26 @@ struct Outcome {
     int status;
     std::vector<std::string> results;   // one per step that ran
     std::vector<std::string> firstKinds; // the kinds of answers to the first step
+    std::vector<std::string> firstBytes = {}; // their bytes, where the case says
 };
 
 const Outcome kOutcomes[] = {
     {"Completion", {"--answer"}, {"left"}, 0, {"carried out"}, {"ack", "completion"}},
     {"AckAndCompletionInOneRead", {"--answer", "--answer-delay", "0"}, {"left", "stop"}, 0,
      {"carried out", "carried out"}, {"ack", "completion"}},
-    {"ErrorStopsTheScript", {"--answer", "--answer-error", "41"}, {"left", "stop"}, 3, {"error"}, {"error"}},
+    {"ErrorStopsTheScript", {"--answer", "--answer-error", "41"}, {"left", "stop"}, 3, {"error", "error on the way out"},
+     {"error"}},
     {"InquiryAnswer", {"--answer"}, {"hex", "81 09 04 00 FF"}, 0, {"carried out"}, {"inquiry answer"}},
+    // The infrared module has no registers to read: the exception is the device's error.
+    {"ModbusExceptionIsAnError", {"--answer"}, {"hex", "01 03 00 00 00 01 84 0A"}, 3, {"error"}, {"exception"},
+     {"01 83 01 80 F0"}},
     {"AddressReply", {"--answer"}, {"camera-address"}, 0, {"carried out"}, {"address"}},
     {"InfraredEcho", {"--answer"}, {"ir-learn", "2"}, 0, {"carried out"}, {"echo"}},
     {"TwoCommandsInOneFrame", {"--answer"}, {"hex", "81 01 06 04 FF 81 01 06 05 FF"}, 0, {"carried out"},
      {"ack", "ack", "completion", "completion"}},
     {"WaitShowsWhatArrives", {"--answer"}, {"left", "wait", "100", "stop"}, 0,
      {"carried out", "waited", "carried out"}, {"ack", "completion"}},
-    {"SilenceIsATimeOut", {}, {"--reply-timeout", "200", "left", "stop"}, 4, {"no answer"}, {}},
+    {"SilenceIsATimeOut", {}, {"--reply-timeout", "200", "left", "stop"}, 4, {"no answer", "no answer on the way out"}, {}},
     {"PelcoExpectsNoAnswer", {}, {"--protocol", "PELCO-D", "left", "stop"}, 0,
      {"no answer expected", "no answer expected"}, {}},
 };
@@ -201,10 +206,16 @@ TEST_P(Judged, ExitStatusAndResults)
     const auto steps = run.Json();
     std::vector<std::string> results;
     for (const auto& s : steps)
-        results.push_back(s["result"].toString().toStdString());
+        results.push_back(s["result"].toString().toStdString() + (s["on_the_way_out"].toBool() ? " on the way out" : ""));
     EXPECT_EQ(results, c.results);
     if (!steps.empty()) {
         EXPECT_EQ(Kinds(steps[0]), c.firstKinds);
+        if (!c.firstBytes.empty()) {
+            std::vector<std::string> bytes;
+            for (const auto& a : steps[0]["answers"].toArray())
+                bytes.push_back(a.toObject()["bytes"].toString().toStdString());
+            EXPECT_EQ(bytes, c.firstBytes);
+        }
     }
     monitor.ToEnd();
 }
@@ -273,6 +284,129 @@ TEST(SendPieces, CutOffAnswerIsATimeOut)
     EXPECT_EQ(Kinds(steps[0]), (std::vector<std::string>{"ack", "not an answer"}));
 }
 
+// Answers that do not belong to the step: the move's late duplicate completion comes while
+// the stop is out, before the camera refuses the stop. No ACK of the stop named a socket, so
+// the completion completes nothing: the stop was refused (status 3), and goes once more on
+// the way out, since the head still moves.
+TEST(SendPieces, ACompletionCountsOnlyFromTheSocketItsAckNamed)
+{
+    DeviceLine camera;
+    ScratchSettings settings("VISCA");
+    SendProcess send(Patient({"--device", camera.SlavePath(), "--settings", settings.Path(), "--json", "left", "stop"}));
+    EXPECT_EQ(camera.Read(9), Hex("81 01 06 01 18 17 01 03 FF"));
+    ASSERT_TRUE(camera.Write("90 41 FF 90 51 FF"));
+    EXPECT_EQ(camera.Read(9), Hex("81 01 06 01 18 17 03 03 FF"));
+    ASSERT_TRUE(camera.Write("90 51 FF"));
+    std::this_thread::sleep_for(milliseconds(30));
+    ASSERT_TRUE(camera.Write("90 61 41 FF"));
+    EXPECT_EQ(camera.Read(9), Hex("81 01 06 01 18 17 03 03 FF"));
+    ASSERT_TRUE(camera.Write("90 41 FF 90 51 FF"));
+
+    const SendRun run = send.Finish();
+    EXPECT_EQ(run.status, 3) << run.error;
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[1]["result"].toString(), "error");
+    EXPECT_EQ(steps[1]["ignored"][0]["bytes"].toString(), "90 51 FF");
+    EXPECT_EQ(Kinds(steps[1]), (std::vector<std::string>{"error"}));
+    EXPECT_TRUE(steps[2]["on_the_way_out"].toBool());
+    EXPECT_EQ(steps[2]["result"].toString(), "carried out");
+}
+
+// What waited on the line before a step's frames went out is discarded: the answers an
+// earlier run left behind (written while no one had the line open) never complete this
+// run's step, which ends with the answer the camera gave it, after the camera's pause.
+TEST(SendPieces, InputWaitingBeforeTheStepIsDiscarded)
+{
+    DeviceLine camera;
+    ScratchSettings settings("VISCA");
+    const SendRun first = RunSend({"--device", camera.SlavePath(), "--settings", settings.Path(), "--reply-timeout", "100", "origin"});
+    EXPECT_EQ(first.status, 4) << first.error;
+    EXPECT_EQ(camera.Read(5), Hex("81 01 06 04 FF"));
+    ASSERT_TRUE(camera.Write("90 41 FF 90 51 FF"));  // too late for the first run
+
+    SendProcess send(Patient({"--device", camera.SlavePath(), "--settings", settings.Path(), "--json", "origin"}));
+    EXPECT_EQ(camera.Read(5), Hex("81 01 06 04 FF"));
+    const auto read = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(camera.Write("90 42 FF 90 52 FF"));
+    const SendRun run = send.Finish();
+    EXPECT_EQ(run.status, 0) << run.error;
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), 1u);
+    std::vector<std::string> discarded, answers;
+    for (const auto& d : steps[0]["discarded"].toArray())
+        discarded.push_back(d.toObject()["bytes"].toString().toStdString());
+    for (const auto& a : steps[0]["answers"].toArray())
+        answers.push_back(a.toObject()["bytes"].toString().toStdString());
+    EXPECT_EQ(discarded, (std::vector<std::string>{"90 41 FF", "90 51 FF"}));
+    EXPECT_EQ(answers, (std::vector<std::string>{"90 42 FF", "90 52 FF"}));
+    // Never sooner than the camera's pause after it had read the step.
+    EXPECT_GE(steps[0]["round_trip_ms"].toDouble(), 300.0 - 1.0) << "read at " << read.time_since_epoch().count();
+}
+
+// A far end that sends 20 MB of bytes that are no frame: each step shows the first records and
+// counts the rest, so that its line stays short, and the step after the flood is judged.
+TEST(SendPieces, AFloodIsCountedNotPrinted)
+{
+    const int kFlood = 20 << 20;
+    int port = 0;
+    const int listener = BoundLoopbackSocket(SOCK_STREAM, port);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    std::thread farEnd([&] {
+        pollfd p{listener, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0)
+            return;
+        const int fd = ::accept(listener, nullptr, nullptr);
+        std::vector<std::uint8_t> garbage(65536);
+        for (std::size_t i = 0; i < garbage.size(); ++i)
+            garbage[i] = i % 2 ? 0x37 : 0x13;
+        for (int sent = 0; sent < kFlood;) {
+            const ssize_t n = ::send(fd, garbage.data(), std::min<std::size_t>(garbage.size(), kFlood - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<int>(n);
+        }
+        std::uint8_t frame[5];
+        std::size_t got = 0;
+        for (int i = 0; i < 200 && got < sizeof frame; ++i) {  // 20 s at the most
+            pollfd q{fd, POLLIN, 0};
+            if (::poll(&q, 1, 100) > 0) {
+                const ssize_t n = ::recv(fd, frame + got, sizeof frame - got, 0);
+                if (n <= 0)
+                    break;
+                got += static_cast<std::size_t>(n);
+            }
+        }
+        const std::uint8_t answer[] = {0x90, 0x41, 0xFF, 0x90, 0x51, 0xFF};
+        ::send(fd, answer, sizeof answer, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(milliseconds(500));
+        ::close(fd);
+    });
+    ScratchSettings settings("VISCA");
+    const SendRun run = RunSend(Patient({"--device", "tcp://127.0.0.1:" + std::to_string(port), "--settings",
+                                         settings.Path(), "--json", "wait", "200", "origin"}));
+    farEnd.join();
+    ::close(listener);
+    EXPECT_EQ(run.status, 0) << run.error;
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), 2u);
+    std::size_t longest = 0;
+    double counted = 0;
+    for (const auto& step : steps)
+        for (const char* list : {"answers", "discarded", "ignored"}) {
+            EXPECT_LE(step[list].toArray().size(), 64);
+            counted += step[QString(list) + "_more"].toObject()["bytes"].toDouble();
+        }
+    for (const auto& line : run.lines)
+        longest = std::max(longest, line.size());
+    EXPECT_LT(longest, 64u << 10);
+    // All but the records shown (64 per list, 32 bytes each at the most) are counted.
+    EXPECT_GE(counted, kFlood - 4 * 64 * 32);
+    EXPECT_EQ(steps[1]["result"].toString(), "carried out");
+}
+
 // The device goes away in the middle of a script.
 TEST(SendLine, LostLineEndsWithStatusOne)
 {
@@ -288,6 +422,80 @@ TEST(SendLine, LostLineEndsWithStatusOne)
     ASSERT_EQ(run.lines.size(), 2u);
     EXPECT_NE(run.lines[1].find("[LINE LOST: "), std::string::npos) << run.lines[1];
     EXPECT_NE(run.error.find("brenlo-send: the line was lost: "), std::string::npos) << run.error;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ending early with the head moving: the stops go out first
+
+// SIGINT or SIGTERM in the middle of a wait: the pad's stop goes out, and the status says
+// which signal ended the run. The monitor is the far end and says what it received.
+TEST(SendEarlyEnd, ASignalSendsTheStopFirst)
+{
+    for (const auto& [sig, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        SCOPED_TRACE(sig);
+        MonitorLine monitor({"--answer"});
+        ScratchSettings settings("VISCA");
+        SendProcess send(Patient({"--device", monitor.Path(), "--settings", settings.Path(), "--json", "left", "wait",
+                                  "20000", "stop"}));
+        ASSERT_TRUE(send.ReadLine());  // the move is carried out, the wait has begun
+        send.Signal(sig);
+        const SendRun run = send.Finish();
+        EXPECT_EQ(run.status, status) << run.error;
+        const auto steps = run.Json();
+        ASSERT_EQ(steps.size(), 2u);
+        EXPECT_EQ(steps[0]["result"].toString(), "interrupted");
+        EXPECT_TRUE(steps[1]["on_the_way_out"].toBool());
+        EXPECT_EQ(monitor.ToEnd().received,
+                  (std::vector<std::string>{"81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"}));
+    }
+}
+
+// A second signal ends the run at once, even while the stop on the way out waits for an
+// answer that the camera never gives.
+TEST(SendEarlyEnd, ASecondSignalEndsAtOnce)
+{
+    DeviceLine camera;
+    ScratchSettings settings("VISCA");
+    SendProcess send(Patient({"--device", camera.SlavePath(), "--settings", settings.Path(), "zoom-plus", "wait", "20000"}));
+    EXPECT_EQ(camera.Read(6), Hex("81 01 04 07 03 FF"));
+    ASSERT_TRUE(camera.Write("90 41 FF 90 51 FF"));
+    ASSERT_TRUE(send.ReadLine());
+    send.Signal(SIGINT);
+    EXPECT_EQ(camera.Read(6), Hex("81 01 04 07 00 FF"));  // the zoom's stop, left unanswered
+    send.Signal(SIGINT);
+    const SendRun run = send.Finish(milliseconds(10000));  // the stop's reply time-out is 30 s
+    EXPECT_EQ(run.status, 130) << run.error;
+}
+
+// A failed step after moves of every kind, and a reader of the output that has gone: the stop
+// of each motion still going goes out, in the order pan/tilt, zoom, focus, before the end.
+// A hex text that is a move's frame starts that move as the named step does.
+TEST(SendEarlyEnd, AFailedStepOrAClosedOutputSendsEveryStop)
+{
+    const std::vector<std::string> stops{"81 01 06 01 18 17 03 03 FF", "81 01 04 07 00 FF", "81 01 04 08 00 FF"};
+    {
+        MonitorLine monitor({"--answer"});
+        ScratchSettings settings("VISCA");
+        // Camera 2 is not on the line: no answer within 2 s, status 4.
+        const SendRun run = RunSend({"--device", monitor.Path(), "--settings", settings.Path(), "--json",
+                                     "--reply-timeout", "2000", "zoom-plus", "left", "hex", "81 01 04 08 03 FF", "hex",
+                                     "82 01 06 04 FF"});
+        EXPECT_EQ(run.status, 4) << run.error;
+        std::vector<std::string> received{"81 01 04 07 03 FF", "81 01 06 01 18 17 01 03 FF", "81 01 04 08 03 FF",
+                                          "82 01 06 04 FF"};
+        received.insert(received.end(), stops.begin(), stops.end());
+        EXPECT_EQ(monitor.ToEnd().received, received);
+    }
+    {
+        MonitorLine monitor({"--answer"});
+        ScratchSettings settings("VISCA");
+        SendProcess send(Patient({"--device", monitor.Path(), "--settings", settings.Path(), "left", "wait", "20000"}));
+        send.CloseOutput();
+        const SendRun run = send.Finish();
+        EXPECT_EQ(run.status, 5) << run.error;
+        EXPECT_NE(run.error.find("brenlo-send: the output cannot be written"), std::string::npos) << run.error;
+        EXPECT_EQ(monitor.ToEnd().received, (std::vector<std::string>{"81 01 06 01 18 17 01 03 FF", stops[0]}));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,6 +529,9 @@ TEST(SendArguments, BadArgumentsSendNothing)
         {{"--port", "COM1", "--device", "/dev/null", "left"}, "brenlo-send: give either --port COMn or --device PATH, not both"},
         {{}, "brenlo-send: give at least one step (brenlo-send --list shows them)"},
         {{"--list", "left"}, "brenlo-send: --list takes no steps"},
+        {{"--list", "--script", "-"}, "brenlo-send: --list takes no steps"},
+        {{"--script", "-", "left"}, "brenlo-send: give the steps either on the command line or with --script, not both"},
+        {{"--script"}, "brenlo-send: --script needs a file of steps, or - for standard input"},
     };
     DeviceLine line;
     ScratchSettings settings("VISCA");
@@ -462,15 +673,19 @@ TEST(SendViscaIp, AnswersArriveAsReplyDatagrams)
 {
     ViscaIpCamera camera;
     ScratchSettings settings("VISCA");
-    SendProcess send(Patient({"--device", camera.Url(), "--settings", settings.Path(), "--json", "left", "hex",
-                              "81 09 04 00 FF", "ir-aircon-on"}));
-    EXPECT_EQ(camera.Receive(), Hex("02 00 00 01 00 00 00 00 01"));  // RESET
-    camera.Reply("02 01 00 01 00 00 00 00 01");
-    EXPECT_EQ(camera.Receive(), Hex("01 00 00 09 00 00 00 00 81 01 06 01 18 17 01 03 FF"));
-    camera.Reply("01 11 00 03 00 00 00 00 90 41 FF");
-    camera.Reply("01 11 00 03 00 00 00 00 90 51 FF");
-    EXPECT_EQ(camera.Receive(), Hex("01 10 00 05 00 00 00 01 81 09 04 00 FF"));
-    camera.Reply("01 11 00 04 00 00 00 01 90 50 02 FF");
+    SendProcess send(Patient({"--device", camera.Url(), "--settings", settings.Path(), "--json", "--retries", "0", "left",
+                              "hex", "81 09 04 00 FF", "ir-aircon-on"}));
+    EXPECT_EQ(camera.Receive(), Hex("02 00 00 01 00 00 00 01 01"));  // RESET
+    camera.Reply("02 01 00 01 00 00 00 01 01");
+    EXPECT_EQ(camera.Receive(), Hex("01 00 00 09 00 00 00 02 81 01 06 01 18 17 01 03 FF"));
+    camera.Reply("01 11 00 03 00 00 00 02 90 41 FF");
+    camera.Reply("01 11 00 03 00 00 00 02 90 51 FF");
+    EXPECT_EQ(camera.Receive(), Hex("01 10 00 05 00 00 00 03 81 09 04 00 FF"));
+    camera.Reply("01 11 00 04 00 00 00 03 90 50 02 FF");
+    // The script ends early with the head moving: the stop goes on the way out.
+    EXPECT_EQ(camera.Receive(), Hex("01 00 00 09 00 00 00 04 81 01 06 01 18 17 03 03 FF"));
+    camera.Reply("01 11 00 03 00 00 00 04 90 41 FF");
+    camera.Reply("01 11 00 03 00 00 00 04 90 51 FF");
 
     // The infrared module's Modbus frame is no VISCA message: refused, nothing sent.
     const SendRun run = send.Finish();
@@ -478,12 +693,15 @@ TEST(SendViscaIp, AnswersArriveAsReplyDatagrams)
     EXPECT_NE(run.error.find("brenlo-send: ir-aircon-on: Cannot send to " + camera.Url() + ": this line carries VISCA messages only"),
               std::string::npos) << run.error;
     const auto steps = run.Json();
-    ASSERT_EQ(steps.size(), 3u);
+    ASSERT_EQ(steps.size(), 4u);
     EXPECT_EQ(Kinds(steps[0]), (std::vector<std::string>{"ack", "completion"}));
     EXPECT_EQ(steps[0]["result"].toString(), "carried out");
     EXPECT_EQ(steps[1]["answers"][0]["meaning"].toString(), "power: on");
     EXPECT_EQ(steps[1]["result"].toString(), "carried out");
     EXPECT_EQ(steps[2]["result"].toString(), "not sent");
+    EXPECT_EQ(steps[3]["step"].toString(), "stop");
+    EXPECT_TRUE(steps[3]["on_the_way_out"].toBool());
+    EXPECT_EQ(steps[3]["result"].toString(), "carried out");
 }
 
 // The URL a monitor --listen names in its first line ({"listening":"URL"} with --json).
@@ -537,6 +755,44 @@ TEST(SendListen, NetworkLinesToTheMonitorAreJudgedTheSameWay)
     }
 }
 
+// A camera slower than the resend wait: brenlo-send sends the message again with its number,
+// the monitor shows the repeat as one and answers it with 0F 01 without carrying it out
+// again, and the step ends on the one ACK and completion the monitor's camera gave.
+TEST(SendListen, ViscaIpRepeatOfASlowAnswerIsCarriedOutOnce)
+{
+    ChildProcess monitor(BRENLO_MONITOR_PATH, {"--listen", "visca-ip:0", "--json", "--answer-delay", "700"});
+    const std::string url = ListeningUrl(monitor);
+    ScratchSettings settings("VISCA");
+    const SendRun run = RunSend(Patient({"--device", url, "--settings", settings.Path(), "--json", "origin"}));
+    EXPECT_EQ(run.status, 0) << run.error;
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0]["result"].toString(), "carried out");
+    EXPECT_FALSE(steps[0]["line_events"].toArray().isEmpty());
+
+    std::vector<std::string> problems;  // of each record the monitor received: "" or "repeat"
+    int answers = 0;
+    while (answers < 2) {
+        const auto line = monitor.ReadLine();
+        ASSERT_TRUE(line) << answers << " answers";
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
+        if (o["answer"].toBool())
+            ++answers;
+        else if (o.contains("visca_ip"))
+            problems.push_back(o["visca_ip"].toObject()["sequence_problem"].toString().toStdString());
+    }
+    monitor.Signal(SIGTERM);
+    while (const auto line = monitor.ReadLine())
+        if (QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object()["answer"].toBool())
+            ++answers;
+    EXPECT_EQ(monitor.WaitExit(), 0);
+    EXPECT_EQ(answers, 2) << "the ACK and the completion, once";
+    ASSERT_GE(problems.size(), 2u);
+    EXPECT_EQ(problems[0], "");
+    for (std::size_t i = 1; i < problems.size(); ++i)
+        EXPECT_EQ(problems[i], "repeat");
+}
+
 // The camera of a VISCA-over-IP line answers inquiries from its state and, with
 // --answer-error, refuses every command: the answers come in reply datagrams and are judged
 // as on a serial line, error status included.
@@ -552,8 +808,8 @@ TEST(SendListen, ViscaIpInquiriesAndErrorsAreJudged)
     } kCases[] = {
         {"Inquiries", {"--answer-delay", "0"}, {"hex", "81 09 04 00 FF", "hex", "81 09 04 48 FF"}, 0,
          {"carried out", "carried out"}, {"90 50 02 FF", "90 50 01 00 00 00 FF"}},
-        {"Error", {"--answer-error", "41"}, {"hex", "81 09 04 00 FF", "left", "stop"}, 3, {"carried out", "error"},
-         {"90 50 02 FF", "90 61 41 FF"}},
+        {"Error", {"--answer-error", "41"}, {"hex", "81 09 04 00 FF", "left", "stop"}, 3, {"carried out", "error", "error"},
+         {"90 50 02 FF", "90 61 41 FF", "90 61 41 FF"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -29,6 +29,8 @@ public:
         Nothing,  // a peer that never answers
         Reset,    // the control reply to RESET
         Camera,   // that, and acknowledge then completion for every VISCA command
+        NotAReset,  // RESET answered with what is no control reply 01: a reply datagram 01 11
+                    // whose payload is 01, a control error 0F 01, and a control reply 0F 01
     };
     struct Datagram {
         Bytes bytes;
@@ -36,8 +38,9 @@ public:
         Clock::time_point earliest;  // the socket was seen empty until then
     };
 
-    explicit DatagramPeer(Answers answers)
-        : m_answers(answers)
+    // `dropFirst`: datagrams taken in and recorded but not answered, as lost on the way.
+    explicit DatagramPeer(Answers answers, int dropFirst = 0)
+        : m_answers(answers), m_dropFirst(dropFirst)
     {
         m_fd = BoundLoopbackSocket(SOCK_DGRAM, m_port);
         m_thread = std::thread([this] { Serve(); });
@@ -114,14 +117,18 @@ private:
     // Replies carry the sequence number of the datagram they answer (bytes 4 to 7).
     void Answer(const Bytes& d, const sockaddr_in& to)
     {
-        if (m_answers == Answers::Nothing || d.size() < 9)
+        if (m_answers == Answers::Nothing || d.size() < 9 || m_dropFirst-- > 0)
             return;
         auto reply = [&](std::uint8_t type0, std::uint8_t type1, Bytes payload) {
             Bytes r{type0, type1, 0x00, static_cast<std::uint8_t>(payload.size()), d[4], d[5], d[6], d[7]};
             r.insert(r.end(), payload.begin(), payload.end());
             ::sendto(m_fd, r.data(), r.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
         };
-        if (d[0] == 0x02 && d[1] == 0x00 && d[8] == 0x01)
+        if (d[0] == 0x02 && d[1] == 0x00 && d[8] == 0x01 && m_answers == Answers::NotAReset) {
+            reply(0x01, 0x11, {0x01});
+            reply(0x02, 0x00, {0x0F, 0x01});
+            reply(0x02, 0x01, {0x0F, 0x01});
+        } else if (d[0] == 0x02 && d[1] == 0x00 && d[8] == 0x01)
             reply(0x02, 0x01, {0x01});
         else if (m_answers == Answers::Camera && d[0] == 0x01 && d[1] == 0x00) {
             reply(0x01, 0x11, {0x90, 0x41, 0xFF});
@@ -130,6 +137,7 @@ private:
     }
 
     Answers m_answers;
+    int m_dropFirst;
     int m_fd = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};

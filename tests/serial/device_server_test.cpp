@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Schemes, DeviceServerScheme, ::testing::Values("tcp", "
 
 // What the server set on its serial end, as tcgetattr reads it: over RFC 2217 the speed the
 // dialog asks for (2400 for PELCO-D, 9600 otherwise), 8N1 and no flow control, at the open
-// and at a change while connected. A raw TCP port keeps the server's own settings.
+// and at a change while connected; the parity and stop bits of other texts. A raw TCP port
+// keeps the server's own settings. (A pseudo-terminal drops PARENB but keeps PARODD, so even
+// and odd parity still differ at its end.)
 TEST_F(DeviceServerLink, LineSettingsReachTheDeviceOverRfc2217Only)
 {
     struct Step {
@@ -124,13 +126,17 @@ TEST_F(DeviceServerLink, LineSettingsReachTheDeviceOverRfc2217Only)
         bool reconnect;
         const char* settings;
         speed_t speed;
+        tcflag_t parodd, cstopb;
     };
     const Step steps[] = {
-        {"tcp", true, "2400,n,8,1", B4800},      // raw: the server's 4800 stays
-        {"rfc2217", true, "2400,n,8,1", B2400},  // PELCO-D
-        {"rfc2217", false, "9600,n,8,1", B9600}, // protocol changed while connected
-        {"rfc2217", true, "9600,n,8,1", B9600},  // VISCA
-        {"rfc2217", false, "2400,n,8,1", B2400},
+        {"tcp", true, "2400,n,8,1", B4800, 0, 0},      // raw: the server's 4800 stays
+        {"rfc2217", true, "2400,n,8,1", B2400, 0, 0},  // PELCO-D
+        {"rfc2217", false, "9600,n,8,1", B9600, 0, 0}, // protocol changed while connected
+        {"rfc2217", true, "9600,n,8,1", B9600, 0, 0},  // VISCA
+        {"rfc2217", false, "2400,n,8,1", B2400, 0, 0},
+        {"rfc2217", false, "4800,o,8,1", B4800, PARODD, 0},
+        {"rfc2217", false, "4800,e,8,2", B4800, 0, CSTOPB},
+        {"rfc2217", true, "19200,o,8,2", B19200, PARODD, CSTOPB},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.scheme) + " " + s.settings);
@@ -147,7 +153,9 @@ TEST_F(DeviceServerLink, LineSettingsReachTheDeviceOverRfc2217Only)
         const termios t = m_pty->Attributes();
         EXPECT_EQ(cfgetospeed(&t), s.speed);
         EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t{CS8});
-        EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+        EXPECT_EQ(t.c_cflag & PARODD, s.parodd);
+        EXPECT_EQ(t.c_cflag & CSTOPB, s.cstopb);
+        EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
         EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
         EXPECT_EQ(m_comm.GetSettings(), s.settings);
     }

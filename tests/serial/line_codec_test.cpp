@@ -42,6 +42,27 @@ TEST(LineAddress, ValuesAndWhatTheyName)
         {"tcp://[::1:4001", LineKind::Device, "", 0, "the IPv6 address has no closing bracket"},
         {"tcp://[::1]4001", LineKind::Device, "", 0, "only \":PORT\" may follow the host"},
         {"tcp://user@cam:4001", LineKind::Device, "", 0, "\"user@cam\" is not a host name or address"},
+        // Hosts that can never be reached are refused here rather than looked up.
+        {"tcp://[cam]:4001", LineKind::Device, "", 0, "\"cam\" is not an IPv6 address"},
+        {"visca-ip://[1::2::3]", LineKind::Device, "", 0, "\"1::2::3\" is not an IPv6 address"},
+        {"tcp://[1:2:3:4:5:6:7]:4001", LineKind::Device, "", 0, "\"1:2:3:4:5:6:7\" is not an IPv6 address"},
+        {"tcp://[1:2:3:4:5:6:7:8:9]:4001", LineKind::Device, "", 0, "\"1:2:3:4:5:6:7:8:9\" is not an IPv6 address"},
+        {"tcp://[12345::1]:4001", LineKind::Device, "", 0, "\"12345::1\" is not an IPv6 address"},
+        {"tcp://[::1:]:4001", LineKind::Device, "", 0, "\"::1:\" is not an IPv6 address"},
+        {"tcp://[::ffff:1.2.3.999]:4001", LineKind::Device, "", 0, "\"::ffff:1.2.3.999\" is not an IPv6 address"},
+        {"tcp://[fe80::1%]:4001", LineKind::Device, "", 0, "\"fe80::1%\" is not an IPv6 address"},
+        {"tcp://1.2.3.999:4001", LineKind::Device, "", 0, "\"1.2.3.999\" is not an IPv4 address: four numbers from 0 to 255, e.g. 192.168.1.20"},
+        {"tcp://1.2.3:4001", LineKind::Device, "", 0, "\"1.2.3\" is not an IPv4 address: four numbers from 0 to 255, e.g. 192.168.1.20"},
+        {"tcp://010.0.0.1:4001", LineKind::Device, "", 0, "\"010.0.0.1\" is not an IPv4 address: four numbers from 0 to 255, e.g. 192.168.1.20"},
+        {"tcp://a..b:4001", LineKind::Device, "", 0, "\"a..b\" is not a host name: a part between dots is empty"},
+        {"tcp://.cam:4001", LineKind::Device, "", 0, "\".cam\" is not a host name: a part between dots is empty"},
+        {"tcp://cam-.local:4001", LineKind::Device, "", 0, "\"cam-.local\" is not a host name: a part between dots begins or ends with a hyphen"},
+        {"tcp://[::]:4001", LineKind::Tcp, "::", 4001, nullptr},
+        {"tcp://[1:2:3:4:5:6:7:8]:4001", LineKind::Tcp, "1:2:3:4:5:6:7:8", 4001, nullptr},
+        {"tcp://[::ffff:192.0.2.1]:4001", LineKind::Tcp, "::ffff:192.0.2.1", 4001, nullptr},
+        {"tcp://[2001:db8::]:4001", LineKind::Tcp, "2001:db8::", 4001, nullptr},
+        {"tcp://255.255.255.255:4001", LineKind::Tcp, "255.255.255.255", 4001, nullptr},
+        {"tcp://cam.local.:4001", LineKind::Tcp, "cam.local.", 4001, nullptr},
         {"/dev/tty USB0", LineKind::Device, "", 0, "expected a device such as /dev/ttyUSB0 or a URL such as tcp://HOST:PORT"},
         {"", LineKind::Device, "", 0, "expected a device such as /dev/ttyUSB0 or a URL such as tcp://HOST:PORT"},
     };
@@ -95,6 +116,24 @@ TEST(Telnet, ReaderPutsCommandsTogetherAcrossReads)
         EXPECT_EQ(events[7].option, telnet::kComPort);
         EXPECT_EQ(events[7].payload, (Bytes{0x65, 0x00, 0x00, 0x09, 0x60}));
     }
+}
+
+// A subnegotiation's payload is data too: an FF in it goes doubled, or the far end would take
+// it for the start of the command that ends the subnegotiation. A speed of 1023 (00 00 03 FF)
+// is asked for, and read back undoubled.
+TEST(Telnet, SubnegotiationDoublesTheFfOfItsPayload)
+{
+    Bytes wire;
+    telnet::AppendSubnegotiation(telnet::kComPort, Bytes{0x01, 0x00, 0x00, 0x03, 0xFF}, wire);
+    EXPECT_EQ(wire, (Bytes{0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x00, 0x03, 0xFF, 0xFF, 0xFF, 0xF0}));
+
+    telnet::Reader reader;
+    Bytes data;
+    std::vector<telnet::Event> events;
+    reader.Feed(wire, data, events);
+    EXPECT_TRUE(data.empty());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].payload, (Bytes{0x01, 0x00, 0x00, 0x03, 0xFF}));
 }
 
 // Two sides negotiate until neither has anything to say: a finite exchange, with the client's
@@ -159,6 +198,56 @@ TEST(Rfc2217, SettingsRequestsAndTheServersAnswers)
     EXPECT_EQ(*rfc2217::AnswerRequest(Bytes{0x05, 0x08}, state), (Bytes{0x69, 0x08})); // DTR on: not a setting
     EXPECT_EQ(rfc2217::SettingsOf(state), (LineSettings{2400, 'n', 8, 10}));
     EXPECT_FALSE(rfc2217::AnswerRequest(Bytes{0x01, 0x00}, state).has_value());
+}
+
+// Each parity and stop size as COM-PORT-OPTION numbers it: SET-PARITY 1 none, 2 odd, 3 even,
+// 4 mark, 5 space; SET-STOPSIZE 1 one, 2 two, 3 one and a half. A server reads them back.
+TEST(Rfc2217, ParityAndStopSizeValues)
+{
+    const struct {
+        LineSettings settings;
+        std::uint8_t parity, stopSize;
+    } rows[] = {
+        {{9600, 'n', 8, 10}, 1, 1}, {{9600, 'o', 8, 20}, 2, 2}, {{9600, 'e', 7, 15}, 3, 3},
+        {{9600, 'm', 8, 10}, 4, 1}, {{9600, 's', 8, 20}, 5, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(LineSettingsText(row.settings));
+        const auto requests = rfc2217::SettingsRequests(row.settings);
+        ASSERT_EQ(requests.size(), 5u);
+        EXPECT_EQ(requests[2], (Bytes{0x03, row.parity}));
+        EXPECT_EQ(requests[3], (Bytes{0x04, row.stopSize}));
+        rfc2217::ComPortState state;
+        for (const Bytes& r : requests)
+            rfc2217::AnswerRequest(r, state);
+        EXPECT_EQ(rfc2217::SettingsOf(state), row.settings);
+    }
+}
+
+// A server refuses a value the line cannot take, speeds outside 50 to 4,000,000 among them:
+// its reply carries the value still in force, which tells the client the request failed.
+TEST(Rfc2217, ServerKeepsItsValueForOneItCannotTake)
+{
+    rfc2217::ComPortState state;
+    for (const Bytes& r : rfc2217::SettingsRequests({4000000, 'e', 7, 20}))
+        rfc2217::AnswerRequest(r, state);
+    const struct {
+        Bytes request, reply;
+    } rows[] = {
+        {{0x01, 0x00, 0x3D, 0x09, 0x01}, {0x65, 0x00, 0x3D, 0x09, 0x00}}, // 4,000,001
+        {{0x01, 0xFF, 0xFF, 0xFF, 0xFF}, {0x65, 0x00, 0x3D, 0x09, 0x00}},
+        {{0x01, 0x00, 0x00, 0x00, 0x31}, {0x65, 0x00, 0x3D, 0x09, 0x00}}, // 49
+        {{0x02, 0x09}, {0x66, 0x07}},
+        {{0x02, 0x04}, {0x66, 0x07}},
+        {{0x03, 0x06}, {0x67, 0x03}},
+        {{0x04, 0x04}, {0x68, 0x02}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(rfc2217::AnswerRequest(row.request, state), row.reply) << ::testing::PrintToString(row.request);
+        EXPECT_EQ(rfc2217::SettingsOf(state), (LineSettings{4000000, 'e', 7, 20}));
+    }
+    EXPECT_EQ(rfc2217::AnswerRequest(Bytes{0x01, 0x00, 0x00, 0x00, 0x32}, state), (Bytes{0x65, 0x00, 0x00, 0x00, 0x32}));
+    EXPECT_EQ(rfc2217::SettingsOf(state), (LineSettings{50, 'e', 7, 20}));
 }
 
 TEST(ViscaMessage, LengthOfTheWholeMessageAtTheStart)

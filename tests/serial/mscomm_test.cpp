@@ -72,6 +72,23 @@ INSTANTIATE_TEST_SUITE_P(Texts, SerialLinkSettings, ::testing::Values(
     LineCase{"BlanksAroundFields", " 115200 , n , 8 , 1 ", B115200, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The parity letter opens the line with that parity. A pseudo-terminal drops PARENB but keeps
+// PARODD, which tells odd from even. (It refuses a change of parity alone on an open line:
+// its tcsetattr fails when none of the change stays, so each row is a new open.)
+TEST_F(SerialLink, ParityLetterOpensWithItsParity)
+{
+    const struct {
+        const char* settings;
+        bool odd;
+    } rows[] = {{"9600,o,8,1", true}, {"9600,e,8,1", false}, {"9600,O,8,1", true}, {"9600,E,8,1", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.settings);
+        Connect(m_comm, row.settings);
+        ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+        EXPECT_EQ((m_pty->Attributes().c_cflag & PARODD) != 0, row.odd);
+    }
+}
+
 // The fields the device cannot show: parity letters of either case, data bits, stop bits.
 TEST(LineSettingsText, FieldsInOrder)
 {
@@ -117,6 +134,26 @@ TEST_F(SerialLink, BadSettingsTextRaisesAndChangesNothing)
 
 // ---------------------------------------------------------------------------------------------
 // Opening
+
+// The connect sequence sets the text before it opens: a text the layer cannot use raises and
+// leaves the port closed (an open port is closed first), so the device is free for another.
+TEST_F(SerialLink, ConnectWithABadSettingsTextLeavesThePortClosed)
+{
+    for (bool openBefore : {false, true}) {
+        SCOPED_TRACE(openBefore);
+        if (openBefore) {
+            Connect(m_comm, "2400,n,8,1");
+            ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+        }
+        EXPECT_THROW(Connect(m_comm, "9600,x,8,1"), SerialError);
+        EXPECT_FALSE(m_comm.GetPortOpen());
+        CMSComm other;
+        Connect(other);
+        EXPECT_TRUE(other.GetPortOpen()) << other.GetOpenError();
+    }
+    EXPECT_EQ(m_pty->ReadAll(), Bytes{});
+}
+
 
 TEST_F(SerialLink, OpenIsExclusive)
 {

@@ -116,7 +116,13 @@ INSTANTIATE_TEST_SUITE_P(Values, NetworkOpen, ::testing::Values(
     OpenFailure{"NoScheme", "10.0.0.5:4001", SerialFault::BadLineAddress,
                 ": not a device path or a line address (a network line is written as a URL, e.g. tcp://HOST:PORT)"},
     OpenFailure{"UnknownScheme", "telnet://10.0.0.5:23", SerialFault::BadLineAddress,
-                ": not a device path or a line address (unknown scheme \"telnet\"; use tcp, rfc2217, udp or visca-ip)"}),
+                ": not a device path or a line address (unknown scheme \"telnet\"; use tcp, rfc2217, udp or visca-ip)"},
+    OpenFailure{"NoSuchIpv6Address", "visca-ip://[1::2::3]", SerialFault::BadLineAddress,
+                ": not a device path or a line address (\"1::2::3\" is not an IPv6 address)"},
+    OpenFailure{"NoSuchIpv4Address", "tcp://1.2.3.999:4001", SerialFault::BadLineAddress,
+                ": not a device path or a line address (\"1.2.3.999\" is not an IPv4 address: four numbers from 0 to 255, e.g. 192.168.1.20)"},
+    OpenFailure{"EmptyPartOfAName", "tcp://a..b:4001", SerialFault::BadLineAddress,
+                ": not a device path or a line address (\"a..b\" is not a host name: a part between dots is empty)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class NetworkOpenTimeout : public NetworkOpen {};
@@ -277,21 +283,26 @@ TEST_F(SerialLink, FarEndThatStopsReadingMakesASendRaiseWithinItsBound)
     ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
     const int far = listener.Accept();
 
+    // Sends until three have raised. Each send gives up after its own half second, not after
+    // the open's 3 s: the quickest of the three shows it on a loaded machine.
     const CommandFrame block(4096, 0x55);
     std::size_t handed = 0;
-    bool raised = false;
-    for (int i = 0; i < 8192 && !raised; ++i) {
+    int raised = 0;
+    auto quickest = Clock::duration::max();
+    for (int i = 0; i < 8192 && raised < 3; ++i) {
         const auto start = Clock::now();
         try {
             m_comm.SetOutput(block);
             handed += block.size();
         } catch (const SerialError& e) {
-            raised = true;
+            ++raised;
+            quickest = std::min(quickest, Clock::duration(Clock::now() - start));
             EXPECT_EQ(e.Problem().fault, SerialFault::NotTaken) << e.what();
-            EXPECT_LT(Clock::now() - start, 5s);  // its half second, and room for a loaded machine
         }
     }
-    ASSERT_TRUE(raised) << "16 MiB went out to a far end that reads nothing";
+    ASSERT_EQ(raised, 3) << "16 MiB went out to a far end that reads nothing";
+    EXPECT_GE(quickest, 450ms);
+    EXPECT_LT(quickest, 2s);
 
     std::atomic<std::size_t> got{0};
     std::atomic<bool> tail{false};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -95,6 +96,30 @@ TEST(ProfileStaleTemporaries, KilledWritesLeaveNothingAfterTheNextWrite)
     }
     ASSERT_TRUE(WriteProfileValue(path, "videoparam", "baud", "2400"));
     EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"system.ini"}));
+}
+
+// A writer this user may not signal (kill gives EPERM: here process 1, another user's) may still
+// be writing: its temporary file stays, while that of a writer that has ended goes.
+TEST(ProfileStaleTemporaries, KeptWhileTheirWriterMayNotBeSignalled)
+{
+    ScratchDir dir;
+    const std::string path = dir.file("system.ini");
+    WriteText(path, "[a]\nk=1\n");
+    const std::string ended = "system.ini." + std::to_string(EndedProcessId()) + ".0badf00d.tmp";
+    const std::string foreign = "system.ini.1.0badf00d.tmp";
+    WriteText(dir.file(ended), "[a]\nk=");
+    WriteText(dir.file(foreign), "[a]\nk=");
+    ::chmod(dir.path().c_str(), 0777);
+    ::chmod(path.c_str(), 0666);
+    const int result = RunUnprivileged([&] {
+        if (::kill(1, 0) == 0 || errno != EPERM)
+            return 2;
+        return WriteProfileValue(path, "a", "k", "2") ? 0 : 1;
+    });
+    ::chmod(dir.path().c_str(), 0755);
+    ASSERT_EQ(result, 0) << "1: the write failed, 2: process 1 may be signalled here, -1: could not drop rights";
+    EXPECT_EQ(ReadText(path), "[a]\nk=2\n");
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"system.ini", foreign}));
 }
 
 // A link whose file is missing: the write creates the file the link names, relative to the
@@ -198,6 +223,34 @@ TEST(ProfileFailedWrite, FileSizeLimitFailsTheWriteAndEndsNothing)
         EXPECT_EQ(result, 0) << "-1: the child was ended by a signal";
         EXPECT_EQ(ReadText(path), original);
         EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"system.ini"}));
+    }
+}
+
+// A SIGXFSZ the program already had pending, held back by its own mask, is the program's to
+// take: a write, whether it goes over the size limit or not, leaves it pending.
+TEST(ProfileFailedWrite, FileSizeSignalPendingBeforeTheWriteStaysPending)
+{
+    for (const bool overLimit : {false, true}) {
+        SCOPED_TRACE(overLimit ? "over the size limit" : "within it");
+        ScratchDir dir;
+        const std::string path = dir.file("system.ini");
+        WriteText(path, "[videoparam]\nytxy=VISCA\n");
+        const int result = RunInChild([&] {
+            sigset_t xfsz, pending;
+            sigemptyset(&xfsz);
+            sigaddset(&xfsz, SIGXFSZ);
+            if (::sigprocmask(SIG_BLOCK, &xfsz, nullptr) != 0 || ::raise(SIGXFSZ) != 0)
+                return 2;
+            const rlimit limit{16, 16};
+            if (overLimit && ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 2;
+            if (WriteProfileValue(path, "videoparam", "baud", "115200") == overLimit)
+                return 1;
+            if (::sigpending(&pending) != 0 || !sigismember(&pending, SIGXFSZ))
+                return 3;
+            return 0;
+        }, false);
+        EXPECT_EQ(result, 0) << "1: the write's result, 3: the signal was taken, -1: the child was ended by a signal";
     }
 }
 
