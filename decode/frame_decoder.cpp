@@ -12,6 +12,12 @@ FrameDecoder::FrameDecoder(Sink sink) : m_sink(std::move(sink)) {}
 
 void FrameDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t timeNs)
 {
+    // Taken in slices, so that the decoder holds no more than a slice and the bytes of one
+    // frame, however much a caller hands it at once; the records do not depend on the reads.
+    while (bytes.size() > kFeedSlice) {
+        Feed(bytes.first(kFeedSlice), timeNs);
+        bytes = bytes.subspan(kFeedSlice);
+    }
     if (bytes.empty())
         return;
     m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
@@ -93,6 +99,40 @@ Reading FrameDecoder::ProbeAt(std::size_t pos, bool final) const noexcept
     return shorter(modbus.damaged, S::Corrupt);
 }
 
+// A frame whose check fails is believed only where it stands alone: nothing sound starts
+// inside it (a stray sync byte in front of a real frame must not swallow that frame), and what
+// follows is a sound frame or a pause. Valid: it stands alone; NeedMore: the bytes to tell have
+// not all come; NoMatch: it does not, and its first byte is garbage.
+ReadStatus FrameDecoder::StandsAlone(std::size_t pos, std::size_t size, bool final) const noexcept
+{
+    const std::size_t end = pos + size;
+    const std::size_t n = m_buffer.size();
+    ReadStatus inner = ReadStatus::NoMatch;
+    for (std::size_t q = pos + 1; q < end && inner != ReadStatus::Valid; ++q) {
+        const ReadStatus s = ProbeAt(q, final).status;
+        if (s == ReadStatus::Valid || (s == ReadStatus::NeedMore && !final))
+            inner = s;
+    }
+    ReadStatus after = final ? ReadStatus::Valid : ReadStatus::NeedMore;  // a pause, or not yet known
+    if (end < n) {
+        after = ProbeAt(end, final).status;
+        if (after == ReadStatus::NeedMore && final)
+            after = ReadStatus::NoMatch;
+    }
+    if (inner == ReadStatus::Valid || (after != ReadStatus::Valid && after != ReadStatus::NeedMore))
+        return ReadStatus::NoMatch;
+    if (inner == ReadStatus::NeedMore || after == ReadStatus::NeedMore)
+        return ReadStatus::NeedMore;
+    return ReadStatus::Valid;
+}
+
+// The longest Modbus reading at `pos` whose CRC fails, when it is longer than `size`.
+Reading FrameDecoder::LongerDamaged(std::size_t pos, std::size_t size) const noexcept
+{
+    const ModbusReadings modbus = ReadModbus(m_buffer.data() + pos, m_buffer.size() - pos, m_modbus);
+    return modbus.damagedLong.size > size ? modbus.damagedLong.As(ReadStatus::Corrupt) : Reading{};
+}
+
 std::int64_t FrameDecoder::ArrivalOf(std::size_t pos) const noexcept
 {
     const std::uint64_t offset = m_base + pos;
@@ -136,32 +176,25 @@ void FrameDecoder::Scan(bool final)
             }
             pos = q;
         } else if (p.status == ReadStatus::Corrupt) {
-            // A frame whose check fails is believed only where it stands alone: nothing sound
-            // starts inside it (a stray sync byte in front of a real frame must not swallow
-            // that frame), and what follows is a sound frame or a pause. Otherwise its first
-            // byte is garbage and the search goes on from the next one.
-            const std::size_t end = pos + p.size;
-            ReadStatus inner = ReadStatus::NoMatch;
-            for (std::size_t q = pos + 1; q < end && inner != ReadStatus::Valid; ++q) {
-                const ReadStatus s = ProbeAt(q, final).status;
-                if (s == ReadStatus::Valid || (s == ReadStatus::NeedMore && !final))
-                    inner = s;
+            // The shortest reading first; then a longer Modbus one, so that a multiple write
+            // whose CRC fails is one record, not a confirmation that fails and garbage.
+            ReadStatus alone = StandsAlone(pos, p.size, final);
+            Reading frame = p;
+            if (alone == ReadStatus::NoMatch) {
+                if (const Reading longer = LongerDamaged(pos, p.size); longer.status == ReadStatus::Corrupt) {
+                    alone = StandsAlone(pos, longer.size, final);
+                    frame = longer;
+                }
             }
-            ReadStatus after = final ? ReadStatus::Valid : ReadStatus::NeedMore;  // a pause, or not yet known
-            if (end < n) {
-                after = ProbeAt(end, final).status;
-                if (after == ReadStatus::NeedMore && final)
-                    after = ReadStatus::NoMatch;
-            }
-            if (inner == ReadStatus::Valid || (after != ReadStatus::Valid && after != ReadStatus::NeedMore)) {
+            if (alone == ReadStatus::NeedMore)
+                break;
+            if (alone == ReadStatus::Valid) {
+                EmitUnknown();
+                EmitFrame(pos, frame);
+                pos += frame.size;
+            } else {
                 AddUnknown(pos, 1, LineProtocol::Unknown);
                 ++pos;
-            } else if (inner == ReadStatus::NeedMore || after == ReadStatus::NeedMore) {
-                break;
-            } else {
-                EmitUnknown();
-                EmitFrame(pos, p);
-                pos += p.size;
             }
         } else {
             AddUnknown(pos, 1, LineProtocol::Unknown);
@@ -208,18 +241,34 @@ void FrameDecoder::EmitFrame(std::size_t pos, const Reading& probe)
 
 void FrameDecoder::AddUnknown(std::size_t pos, std::size_t count, LineProtocol unfinished)
 {
-    // An unfinished frame is one record, however long; plain garbage is cut into short ones.
-    const std::size_t limit = unfinished == LineProtocol::Unknown ? kUnknownRunBytes : kMaxRecordBytes;
     for (std::size_t i = 0; i < count; ++i) {
-        if (m_unknown.size == limit || (m_unknown.size != 0 && m_unknown.unfinished != unfinished))
+        if (m_unknown.size != 0 && m_unknown.unfinished != unfinished)
             EmitUnknown();
-        m_unknown.data[m_unknown.size++] = m_buffer[pos + i];
-        m_unknown.unfinished = unfinished;
+        if (unfinished != LineProtocol::Unknown) {
+            // An unfinished frame is one record, however long.
+            if (m_unknown.size == kMaxRecordBytes)
+                EmitUnknown();
+            m_unknown.unfinished = unfinished;
+            m_unknown.timeNs = ArrivalOf(pos + i);
+            m_unknown.data[m_unknown.size++] = m_buffer[pos + i];
+            continue;
+        }
+        // Plain garbage: the run's first record as soon as it is full, then records that count.
+        if (m_unknown.size == kUnknownRunBytes && !m_runGoesOn) {
+            EmitRunRecord();
+            m_runGoesOn = true;
+        }
         m_unknown.timeNs = ArrivalOf(pos + i);
+        if (m_unknown.size < kUnknownRunBytes)
+            m_unknown.data[m_unknown.size++] = m_buffer[pos + i];
+        else
+            ++m_unknown.skipped;
+        if (m_unknown.size + m_unknown.skipped == kUnknownRunLimit)
+            EmitRunRecord();
     }
 }
 
-void FrameDecoder::EmitUnknown()
+void FrameDecoder::EmitRunRecord()
 {
     if (m_unknown.size == 0)
         return;
@@ -227,7 +276,14 @@ void FrameDecoder::EmitUnknown()
     if (!m_hearing)
         m_sink(m_unknown);
     m_unknown.size = 0;
+    m_unknown.skipped = 0;
+}
+
+void FrameDecoder::EmitUnknown()
+{
+    EmitRunRecord();
     m_unknown.unfinished = LineProtocol::Unknown;
+    m_runGoesOn = false;
 }
 
 } // namespace decode

@@ -3,8 +3,9 @@
 // checks their check bytes. Bytes may arrive in any chunks: the records depend only on the
 // bytes and on where the caller said the line went idle, never on how the bytes were cut into
 // reads. A frame split across chunks is put together, and garbage before, between or inside
-// frames is set aside as unknown bytes without losing the frames around it. No I/O: the caller
-// feeds bytes with their arrival time and says when the line has gone idle.
+// frames is set aside as unknown bytes without losing the frames around it (a long run shows
+// its first bytes and counts the rest: kUnknownRunLimit). No I/O: the caller feeds bytes with
+// their arrival time and says when the line has gone idle.
 //
 // Where bytes can be read more than one way, a frame whose check holds wins over a VISCA
 // reading, which has no check; of two whose checks hold, the shorter. So a VISCA frame that
@@ -60,17 +61,24 @@ private:
     };
     void Scan(bool final);
     Reading ProbeAt(std::size_t pos, bool final) const noexcept;
+    ReadStatus StandsAlone(std::size_t pos, std::size_t size, bool final) const noexcept;
+    Reading LongerDamaged(std::size_t pos, std::size_t size) const noexcept;
     std::int64_t ArrivalOf(std::size_t pos) const noexcept;
     void EmitFrame(std::size_t pos, const Reading& probe);
     void AddUnknown(std::size_t pos, std::size_t count, LineProtocol unfinished);
+    // Emits the unknown record being gathered; EmitUnknown also ends the run.
+    void EmitRunRecord();
     void EmitUnknown();
+
+    static constexpr std::size_t kFeedSlice = 65'536;
 
     Sink m_sink;
     bool m_hearing = false;               // inside Hear: emit nothing
     std::vector<std::uint8_t> m_buffer;   // bytes not yet decided, from stream offset m_base
     std::uint64_t m_base = 0;
     std::deque<Chunk> m_chunks;           // arrival times of the bytes in m_buffer
-    LineFrame m_unknown;                  // the unknown run being gathered
+    LineFrame m_unknown;                  // the unknown record being gathered
+    bool m_runGoesOn = false;             // its run has had a record out already
     LineFrame m_frame;                    // the frame being emitted (kept to spare its zeroing)
     // What the frames so far leave expected on the line.
     ModbusExpectation m_modbus;

@@ -29,6 +29,8 @@ std::string DescribeFrameBody(const LineFrame& frame)
     }
     if (frame.unfinished != LineProtocol::Unknown)
         return std::string("incomplete ") + ProtocolLabel(frame.unfinished) + " frame";
+    if (frame.skipped != 0)
+        return "unknown bytes, " + std::to_string(frame.skipped) + " more not shown";
     return "unknown bytes";
 }
 

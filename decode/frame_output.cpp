@@ -159,6 +159,8 @@ std::string FormatJsonLine(const LineFrame& frame, std::optional<std::int64_t> g
         out += ",\"incomplete\":";
         AppendJsonString(out, ProtocolLabel(frame.unfinished));
     }
+    if (frame.skipped != 0)
+        out.append(",\"skipped_bytes\":").append(std::to_string(frame.skipped));
     out += ",\"meaning\":";
     AppendJsonString(out, DescribeFrame(frame));
     out += '}';

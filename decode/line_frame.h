@@ -34,8 +34,12 @@ struct CheckResult {
 
 // The longest record: a Modbus RTU frame (PELCO frames have 7 or 8 bytes, VISCA at most 16).
 inline constexpr std::size_t kMaxRecordBytes = 256;
-// A run of bytes that fit no frame is cut into records of at most this size.
+// A run of bytes that fit no frame: its first record shows its first kUnknownRunBytes bytes
+// and comes out as soon as it has them; each later record shows that many bytes and counts
+// the rest (LineFrame::skipped) until the run ends or the record stands for kUnknownRunLimit
+// bytes. So a flood of garbage costs one record per kUnknownRunLimit bytes, whatever its size.
 inline constexpr std::size_t kUnknownRunBytes = 32;
+inline constexpr std::uint64_t kUnknownRunLimit = 65'536;
 
 // Whether a frame was read as a question from the controller or as a device's answer, where
 // its bytes alone do not say. A Modbus function code has one layout for the master's request
@@ -52,6 +56,9 @@ struct LineFrame {
     std::size_t checkCount = 0;
     // For an unknown record: the protocol whose frame these bytes began and never finished.
     LineProtocol unfinished = LineProtocol::Unknown;
+    // For an unknown record: how many bytes of the same run followed those shown, counted and
+    // not kept. The record's time is that of the last of them.
+    std::uint64_t skipped = 0;
     // For a Modbus frame: the layout it was read by. For a VISCA 88 30 0n FF: Answer when it
     // follows an address set with a lower address. Request for every other frame.
     FrameRole role = FrameRole::Request;

@@ -42,8 +42,9 @@ struct ModbusReadings {
             return size == 0 ? Reading{} : Reading{status, LineProtocol::Modbus, role, crc, size};
         }
     };
-    Whole sound;    // the shortest whole frame whose CRC holds
-    Whole damaged;  // the shortest whole frame whose CRC fails
+    Whole sound;        // the shortest whole frame whose CRC holds
+    Whole damaged;      // the shortest whole frame whose CRC fails
+    Whole damagedLong;  // the longest one (a multiple write, where its confirmation is shorter)
     bool growing = false;                    // a frame may still be growing here
     FrameRole growingRole = FrameRole::Request; // the first growing reading's
     // A read answer read without its request: the size its byte count gives (1 while the
@@ -111,7 +112,7 @@ public:
         if (crc == CrcFound(m_b, size))
             Keep(m_out.sound, size, crc, role);
         else
-            Keep(m_out.damaged, size, crc, role);
+            KeepDamaged(size, crc, role);
     }
 
     // Whether the quantity fits; growing while it is not known.
@@ -125,6 +126,13 @@ public:
     ModbusReadings& Out() noexcept { return m_out; }
 
 private:
+    void KeepDamaged(std::size_t size, std::uint16_t crc, FrameRole role) noexcept
+    {
+        Keep(m_out.damaged, size, crc, role);
+        if (size > m_out.damagedLong.size)
+            m_out.damagedLong = {size, crc, role};
+    }
+
     static void Keep(ModbusReadings::Whole& w, std::size_t size, std::uint16_t crc, FrameRole role) noexcept
     {
         if (w.size == 0 || size < w.size) {

@@ -10,8 +10,9 @@
 //    any point, in random reads, and byte by byte give the same records (protocol, bytes,
 //    check results, the protocol of an unfinished frame).
 // 2. Every byte is in exactly one record: the records' bytes, one after the other, are the
-//    stream; no record is empty or longer than kMaxRecordBytes; a check is "ok" exactly when
-//    the value found is the value expected.
+//    stream, where an unknown record's counted bytes stand for as many bytes of it; no record
+//    is empty or longer than kMaxRecordBytes, nor stands for more than kUnknownRunLimit; a
+//    check is "ok" exactly when the value found is the value expected.
 // 3. A record's time is the arrival time of its last byte.
 // 4. After Flush nothing is pending.
 // 5. A sound frame between two pauses (Flush before and after) comes out as itself: one
@@ -61,7 +62,7 @@ struct Records {
 
 bool SameRecord(const LineFrame& a, const LineFrame& b)
 {
-    if (a.protocol != b.protocol || a.unfinished != b.unfinished || a.checkCount != b.checkCount
+    if (a.protocol != b.protocol || a.unfinished != b.unfinished || a.skipped != b.skipped || a.checkCount != b.checkCount
         || !std::equal(a.bytes().begin(), a.bytes().end(), b.bytes().begin(), b.bytes().end()))
         return false;
     for (std::size_t i = 0; i < a.checkCount; ++i) {
@@ -91,10 +92,16 @@ void CheckSameRecords(const std::vector<LineFrame>& a, const std::vector<LineFra
 
 void CheckCoverage(const std::vector<LineFrame>& frames, std::span<const std::uint8_t> stream, const About& about)
 {
-    std::vector<std::uint8_t> joined;
+    std::size_t at = 0;
+    bool covered = true;
     for (const auto& f : frames) {
         FUZZ_CHECK(f.size > 0 && f.size <= decode::kMaxRecordBytes, "record size " + std::to_string(f.size) + about());
-        joined.insert(joined.end(), f.bytes().begin(), f.bytes().end());
+        FUZZ_CHECK(f.skipped == 0 || (f.protocol == LineProtocol::Unknown && f.size + f.skipped <= decode::kUnknownRunLimit),
+                   "only an unknown record counts bytes, at most a run's limit" + about());
+        const auto shown = f.bytes();
+        covered = covered && stream.size() - at >= shown.size() + f.skipped
+                  && std::equal(shown.begin(), shown.end(), stream.begin() + static_cast<std::ptrdiff_t>(at));
+        at += covered ? shown.size() + f.skipped : 0;
         for (const auto& c : f.checkResults())
             FUZZ_CHECK(c.ok == (c.expected == c.found), "a check is ok exactly when it finds what it expects" + about());
         const std::string text = decode::FormatTextLine(f, 0);
@@ -104,8 +111,7 @@ void CheckCoverage(const std::vector<LineFrame>& frames, std::span<const std::ui
         FUZZ_CHECK(json.size() >= 2 && json.front() == '{' && json.back() == '}', "the JSON form is an object: " + json + about());
         FUZZ_CHECK(!decode::DescribeFrame(f).empty(), "a record has a meaning: " + text + about());
     }
-    FUZZ_CHECK(std::equal(joined.begin(), joined.end(), stream.begin(), stream.end()),
-          "every byte in exactly one record: " + Describe(frames) + about());
+    FUZZ_CHECK(covered && at == stream.size(), "every byte in exactly one record: " + Describe(frames) + about());
 }
 
 struct Sound {
@@ -289,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckSameRecords(whole.frames, pieces.frames, "in random reads", about);
         std::size_t end = 0;
         for (const auto& f : pieces.frames) {
-            end += f.size;
+            end += f.size + f.skipped;
             FUZZ_CHECK(f.timeNs == arrival[end - 1], std::string("a record's time is its last byte's arrival: ") + decode::ProtocolLabel(f.protocol)
                                                     + "[" + Hex(f.bytes()) + "]" + about());
         }

@@ -97,6 +97,19 @@ void LineSettingsSeeds()
         Put("corpus", "line_settings_fuzz", Numbered("test", i), kTexts[i]);
 }
 
+void LineAddressSeeds()
+{
+    const char* const kTexts[] = {"/dev/ttyUSB0", "COM4", "tcp://10.0.0.5:4001", "TCP://cam-1.local:4001",
+                                  "rfc2217://[::1]:2217", "udp://cam:1259", "visca-ip://10.0.0.7",
+                                  "visca-ip://[fe80::1%eth0]:65535", "tcp://[::ffff:192.0.2.1]:4001",
+                                  "tcp://[1:2:3:4:5:6:7:8]:4001", "tcp://cam.local.:4001", "tcp://[cam]:4001",
+                                  "visca-ip://[1::2::3]", "tcp://1.2.3.999:4001", "tcp://a..b:4001",
+                                  "tcp://010.0.0.1:4001", "tcp://::1:4001", "tcp://[::1:4001", "udp://cam",
+                                  "tcp://user@cam:4001"};
+    for (std::size_t i = 0; i < std::size(kTexts); ++i)
+        Put("corpus", "line_address_fuzz", Numbered("test", i), kTexts[i]);
+}
+
 void ProfileSeeds()
 {
     struct Case {
@@ -209,6 +222,7 @@ int main(int argc, char** argv)
     HexSeeds();
     PresetSeeds();
     LineSettingsSeeds();
+    LineAddressSeeds();
     ProfileSeeds();
     DecoderSeeds();
     return 0;

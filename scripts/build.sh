@@ -2,8 +2,10 @@
 # build.sh [plain|sanitize|windows|fuzz|package]: configures and builds Brenlo into its build folder:
 #   plain     build/            the whole program and its tests
 #   sanitize  build-sanitize/   the same with AddressSanitizer and UndefinedBehaviorSanitizer
-#   windows   build-windows/    the layers without Qt and their tests for Windows (MinGW-w64),
-#                               which ctest there runs under Wine
+#   windows   build-windows/    the whole program for Windows (MinGW-w64) against the Qt for
+#                               Windows that scripts/qt-windows.sh makes once per machine, the
+#                               tests that run on Windows (ctest there runs them under Wine),
+#                               and the package
 #   fuzz      build-fuzz/       the libFuzzer targets of fuzz/, with clang (none without it)
 #   package   build-package/    the programs alone, built as Debian builds its packages, and the package
 #                               build-package/brenlo_<version>_amd64.deb made from them
@@ -25,7 +27,7 @@ src=.
 case "$kind" in
   plain)    dir=build;          extra=() ;;
   sanitize) dir=build-sanitize; extra=(-DBRENLO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DBRENLO_BENCH=OFF) ;;
-  windows)  dir=build-windows;  extra=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBRENLO_QT=OFF -DBRENLO_BENCH=OFF) ;;
+  windows)  dir=build-windows;  extra=() ;;
   fuzz)     dir=build-fuzz;     extra=(); src=fuzz ;;
   package)  dir=build-package
             # Debian's own compiler and linker flags, hardening included, as its packages get.
@@ -39,8 +41,18 @@ if $print_only; then
   echo "$dir"
   exit 0
 fi
+if [ "$kind" = windows ]; then
+  qt=$(./scripts/qt-windows.sh)
+  # Qt's toolchain file finds Qt and the host's tools, and loads ours for the compiler.
+  extra=(-DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake"
+         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake"
+         -DBRENLO_BENCH=OFF)
+fi
 cmake -S "$src" -B "$dir" -G Ninja "${extra[@]}" >/dev/null
 cmake --build "$dir" -j "${BRENLO_JOBS:-$(nproc)}"
+if [ "$kind" = windows ]; then
+  ./scripts/windows-package.sh "$dir"
+fi
 if [ "$kind" = package ]; then
   (cd "$dir" && cpack -G DEB >/dev/null)
   ls "$dir"/brenlo_*_amd64.deb

@@ -42,7 +42,8 @@ done
 
 step "the installed programs"
 [ "$(brenlo-send --version)" = "brenlo-send $version" ] || fail "brenlo-send --version: $(brenlo-send --version)"
-brenlo-monitor --help | head -1 | grep -q '^usage: brenlo-monitor' || fail "brenlo-monitor --help"
+help=$(brenlo-monitor --help) || fail "brenlo-monitor --help ended with status $?"
+[[ $help == "usage: brenlo-monitor "* ]] || fail "brenlo-monitor --help printed no usage"
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM brenlo --version)" = "brenlo $version" ] \
   || fail "brenlo --version without a display"
 for p in brenlo brenlo-monitor brenlo-send; do

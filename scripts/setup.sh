@@ -6,11 +6,12 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6opengl6-dev
   libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei xvfb xauth
+  fonts-wqy-microhei fonts-dejavu-core xvfb xauth
   qt6-translations-l10n
   ser2net
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine64 googletest
+  dpkg-dev nsis python3 x11-utils
   lintian desktop-file-utils appstream man-db bash-completion
 )
 missing=()

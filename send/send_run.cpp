@@ -74,6 +74,8 @@ public:
         ++m_more;
         m_moreBytes += bytes;
     }
+    // Bytes of a shown record that it counts and does not show.
+    void CountBytes(std::size_t bytes) { m_moreBytes += bytes; }
     bool Empty() const { return m_shown.empty() && m_more == 0; }
     const std::vector<Heard>& Shown() const { return m_shown; }
     std::uint64_t More() const { return m_more; }
@@ -389,7 +391,7 @@ private:
     {
         if (m_discarding) {
             if (m_report->discarded.Full())
-                m_report->discarded.Count(frame.size);
+                m_report->discarded.Count(Stands(frame));
             else
                 Show(m_report->discarded, frame, decode::ReadReply(frame), sequence);
             return;
@@ -407,7 +409,7 @@ private:
         // this step named) is shown as ignored.
         HeardList& list = m_report->answers.Full() && m_report->ignored.Full() ? m_report->ignored : m_report->answers;
         if (list.Full()) {
-            list.Count(frame.size);
+            list.Count(Stands(frame));
             return;
         }
         const Reply r = decode::ReadReply(frame);
@@ -418,9 +420,20 @@ private:
     void Show(HeardList& list, const LineFrame& frame, const Reply& r, std::optional<std::uint32_t> sequence)
     {
         if (list.Full())
-            list.Count(frame.size);
+            list.Count(Stands(frame));
         else
-            list.Add({ShortHex(frame.bytes()), KindName(r.kind), r.meaning, sequence});
+            AddShown(list, frame, {ShortHex(frame.bytes()), KindName(r.kind), r.meaning, sequence});
+    }
+
+    // How many bytes of the line a record stands for: a long run of unknown bytes shows its
+    // first ones and counts the rest.
+    static std::size_t Stands(const LineFrame& frame) { return frame.size + static_cast<std::size_t>(frame.skipped); }
+
+    // A shown record's counted bytes are bytes not shown.
+    static void AddShown(HeardList& list, const LineFrame& frame, Heard h)
+    {
+        list.Add(std::move(h));
+        list.CountBytes(static_cast<std::size_t>(frame.skipped));
     }
 
     // A control ERROR 0F yy for the message numbered `m.sequence`. 0F 01 to a message sent
@@ -444,20 +457,21 @@ private:
         if (code == visca_ip::kSequenceAbnormal && !q->reset) {
             q->reset = true;
             if (!m_numbered->Reset(kResetWaitMs)) {
+                // The camera no longer answers: the message stays without its answer.
                 m_report->events.push_back("RESET: no answer within " + std::to_string(kResetWaitMs) + " ms");
-            } else {
-                m_comm.SetOutput(q->message->payload);
-                std::vector<NumberedMessage> sent = m_numbered->TakeSent();
+                return;
+            }
+            m_comm.SetOutput(q->message->payload);
+            std::vector<NumberedMessage> sent = m_numbered->TakeSent();
+            if (!sent.empty()) {
                 m_report->events.push_back("RESET after seq " + std::to_string(m.sequence) + ", sent again as seq "
-                                           + (sent.empty() ? std::string("?") : std::to_string(sent.front().sequence)));
-                if (!sent.empty()) {
-                    q->message = std::move(sent.front());
-                    q->sentAt = Clock::now();
-                    q->heard = q->repeated = false;
-                    q->resends = 0;
-                    q->ackSocket.reset();
-                    return;
-                }
+                                           + std::to_string(sent.front().sequence));
+                q->message = std::move(sent.front());
+                q->sentAt = Clock::now();
+                q->heard = q->repeated = false;
+                q->resends = 0;
+                q->ackSocket.reset();
+                return;
             }
         }
         q->done = true;
@@ -493,6 +507,8 @@ std::string HeardText(const HeardList& heard)
     }
     if (heard.More())
         text += "; and " + std::to_string(heard.More()) + " more records (" + std::to_string(heard.MoreBytes()) + " bytes)";
+    else if (heard.MoreBytes())
+        text += "; and " + std::to_string(heard.MoreBytes()) + " more bytes";
     return text;
 }
 
@@ -556,7 +572,7 @@ void AppendHeardJson(std::string& out, const char* key, const HeardList& heard)
         out += '}';
     }
     out += ']';
-    if (heard.More())
+    if (heard.More() || heard.MoreBytes())
         out += ",\"" + std::string(key) + "_more\":{\"records\":" + std::to_string(heard.More())
             + ",\"bytes\":" + std::to_string(heard.MoreBytes()) + "}";
 }

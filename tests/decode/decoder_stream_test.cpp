@@ -100,10 +100,7 @@ TEST(DecoderStream, NothingIsLostOrReorderedAndChunkingDoesNotMatter)
         }
 
         const auto whole = decode_test::DecodeAll(stream);
-        std::vector<std::uint8_t> joined;
-        for (const auto& r : whole)
-            joined.insert(joined.end(), r.bytes().begin(), r.bytes().end());
-        EXPECT_EQ(joined, stream) << "seed " << seed;
+        EXPECT_TRUE(decode_test::RecordsAreTheStream(whole, stream)) << "seed " << seed;
 
         RecordingDecoder chunked;
         std::uniform_int_distribution<std::size_t> size(1, 40);
@@ -157,6 +154,71 @@ TEST(DecoderStream, GarbageIsSetAsideAndTheFramesAroundItSurvive)
     }
 }
 
+// Garbage the far end floods the line with: bytes 20-7E, which no frame starts with.
+std::vector<std::uint8_t> Garbage(std::size_t size)
+{
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(0x20 + i % 0x5F);
+    return bytes;
+}
+
+// A run's first bytes come out at once; the rest is counted, one record per 64 KiB, so that a
+// flood costs a bounded number of records; the frame after it survives.
+TEST(DecoderStream, ALongRunShowsItsFirstBytesAndCountsTheRest)
+{
+    const struct {
+        std::size_t garbage;
+        std::vector<std::pair<std::size_t, std::uint64_t>> records;  // shown, skipped
+    } kCases[] = {
+        {40, {{32, 0}, {8, 0}}},
+        {32 + 100, {{32, 0}, {32, 68}}},
+        {200'000, {{32, 0}, {32, 65'504}, {32, 65'504}, {32, 65'504}, {32, 3'328}}},
+    };
+    for (const auto& c : kCases) {
+        auto stream = Garbage(c.garbage);
+        const auto frame = Hex("81 01 06 04 FF");
+        stream.insert(stream.end(), frame.begin(), frame.end());
+        RecordingDecoder d;
+        for (std::size_t i = 0; i < stream.size(); i += 4096) {
+            const std::size_t end = std::min(stream.size(), i + 4096);
+            d.Feed(std::vector<std::uint8_t>(stream.begin() + i, stream.begin() + end), static_cast<std::int64_t>(end));
+        }
+        d.decoder.Flush();
+        ASSERT_EQ(d.records.size(), c.records.size() + 1) << c.garbage;
+        for (std::size_t i = 0; i < c.records.size(); ++i) {
+            EXPECT_EQ(d.records[i].protocol, LineProtocol::Unknown);
+            EXPECT_EQ(d.records[i].size, c.records[i].first) << c.garbage << " record " << i;
+            EXPECT_EQ(d.records[i].skipped, c.records[i].second) << c.garbage << " record " << i;
+        }
+        EXPECT_EQ(Recs({d.records.back()}), (std::vector<Rec>{{LineProtocol::Visca, "81 01 06 04 FF"}}));
+        EXPECT_TRUE(decode_test::RecordsAreTheStream(d.records, stream)) << c.garbage;
+    }
+
+    // Its printed forms say how much was not shown; the time is that of the run's last byte.
+    RecordingDecoder d;
+    d.Feed(Garbage(132), 7'000'000'000);
+    d.decoder.Flush();
+    ASSERT_EQ(d.records.size(), 2u);
+    EXPECT_EQ(decode::DescribeFrame(d.records[1]), "unknown bytes, 68 more not shown");
+    EXPECT_NE(decode::FormatJsonLine(d.records[1], std::nullopt).find(R"("skipped_bytes":68,"meaning")"), std::string::npos);
+    EXPECT_EQ(d.records[1].timeNs, 7'000'000'000);
+
+    // The first record, out when the run's next byte comes, has the time of its own last byte.
+    RecordingDecoder timed;
+    const auto run = Garbage(40);
+    timed.Feed(std::vector<std::uint8_t>(run.begin(), run.begin() + 32), 1'000);
+    timed.Feed(std::vector<std::uint8_t>(run.begin() + 32, run.end()), 2'000);
+    ASSERT_EQ(timed.records.size(), 1u);
+    EXPECT_EQ(timed.records[0].timeNs, 1'000);
+
+    // 16 MiB handed over at once decodes as in reads.
+    RecordingDecoder whole;
+    whole.Feed(Garbage(16 << 20));
+    whole.decoder.Flush();
+    EXPECT_EQ(whole.records.size(), 1u + ((16u << 20) - 32 + 65'535) / 65'536);
+}
+
 TEST(DecoderStream, DamagedCheckBytesAreMarked)
 {
     const struct {
@@ -172,6 +234,15 @@ TEST(DecoderStream, DamagedCheckBytesAreMarked)
         {"Modbus CRC, then a pause", "01 06 00 01 00 02 59 CC", {{LineProtocol::Modbus, "01 06 00 01 00 02 59 CC"}}, 0xCB59, 0xCC59},
         {"Modbus CRC, then a sound frame", "01 06 00 01 00 02 58 CB FF 01 00 00 00 00 01",
          {{LineProtocol::Modbus, "01 06 00 01 00 02 58 CB"}, {LineProtocol::PelcoD, "FF 01 00 00 00 00 01"}}, 0xCB59, 0xCB58},
+        // A multiple write whose first eight bytes could be its confirmation: the whole write
+        // is the frame whose CRC fails.
+        {"Modbus write of registers, then a pause", "11 10 00 01 00 02 04 00 0A 01 02 C6 F1",
+         {{LineProtocol::Modbus, "11 10 00 01 00 02 04 00 0A 01 02 C6 F1"}}, 0xF0C6, 0xF1C6},
+        {"Modbus write of coils, then a sound frame", "11 0F 00 13 00 0A 02 CD 01 BF 0C 81 01 06 04 FF",
+         {{LineProtocol::Modbus, "11 0F 00 13 00 0A 02 CD 01 BF 0C"}, {LineProtocol::Visca, "81 01 06 04 FF"}}, 0x0BBF, 0x0CBF},
+        // Its confirmation with a failing CRC, alone, is still the confirmation.
+        {"Modbus confirmation, then a pause", "11 10 00 01 00 02 12 99",
+         {{LineProtocol::Modbus, "11 10 00 01 00 02 12 99"}}, 0x9812, 0x9912},
     };
     for (const auto& c : kCases) {
         RecordingDecoder d;

@@ -5,6 +5,7 @@
 #include "frame_decoder.h"
 #include "hex_bytes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,20 @@ inline std::vector<decode::LineFrame> DecodeAll(const std::vector<std::uint8_t>&
     d.Feed(bytes);
     d.decoder.Flush();
     return d.records;
+}
+
+// Whether the records, one after the other, are `stream`: each shows the bytes at its place,
+// and an unknown record's counted bytes stand for as many more.
+inline bool RecordsAreTheStream(const std::vector<decode::LineFrame>& records, const std::vector<std::uint8_t>& stream)
+{
+    std::size_t at = 0;
+    for (const auto& r : records) {
+        const auto shown = r.bytes();
+        if (stream.size() - at < shown.size() + r.skipped || !std::equal(shown.begin(), shown.end(), stream.begin() + at))
+            return false;
+        at += shown.size() + r.skipped;
+    }
+    return at == stream.size();
 }
 
 } // namespace decode_test

@@ -335,6 +335,12 @@ TEST(DecoderTable, ModbusFramesOfEveryFunction)
         {"11 83 02 C1 34", "slave 17: exception to read holding registers: 02 illegal data address", "crc ok"},
         {"01 86 04 43 A3", "exception to write single register: 04 slave device failure", "crc ok"},
         {"11 81 01 80 55", "slave 17: exception to read coils: 01 illegal function", "crc ok"},
+        {"11 8F 02 C4 34", "slave 17: exception to write multiple coils: 02 illegal data address", "crc ok"},
+        {"11 90 03 0D C4", "slave 17: exception to write multiple registers: 03 illegal data value", "crc ok"},
+        // The largest quantities a read and a multiple write may have.
+        {"11 03 00 00 00 7D 87 7B", "slave 17: read 125 holding registers from 0000", "crc ok"},
+        {"11 10 00 01 00 7B D3 7A", "slave 17: answer: wrote 123 registers from 0001", "crc ok"},
+        {"11 0F 00 13 07 B0 A5 1A", "slave 17: answer: wrote 1968 coils from 0013", "crc ok"},
         // A write may go to unit 0, every unit at once.
         {"00 06 00 01 00 02 58 1A", "all slaves: send infrared command 2", "crc ok"},
         {"00 05 00 AC FF 00 4D CA", "all slaves: write coil 00AC: on", "crc ok"},
@@ -347,8 +353,12 @@ TEST(DecoderTable, ModbusFramesOfEveryFunction)
     for (const auto& c : kCases)
         ExpectDecodesAs(c.text, LineProtocol::Modbus, c.meaning, c.checks);
 
-    // A read is never broadcast, and a coil is written with FF00 or 0000 only.
-    for (const char* text : {"00 03 00 00 00 01 85 DB", "11 05 00 AC 12 34 02 0C"}) {
+    // A read is never broadcast, a coil is written with FF00 or 0000 only, and a quantity is
+    // 1 to its bound (a read of 126 registers, confirmations of no or of too many items), their
+    // CRCs good.
+    for (const char* text : {"00 03 00 00 00 01 85 DB", "11 05 00 AC 12 34 02 0C", "11 03 00 00 00 7E C7 7A",
+                             "11 10 00 01 00 00 93 59", "11 10 00 01 00 7C 92 B8", "11 0F 00 13 00 00 A6 9E",
+                             "11 0F 00 13 07 B1 64 DA"}) {
         SCOPED_TRACE(text);
         for (const auto& r : DecodeAll(Hex(text)))
             EXPECT_NE(r.protocol, LineProtocol::Modbus) << decode::BytesText(r);

@@ -1,5 +1,5 @@
-// brenlo-send on VISCA over IP against a camera the test plays on a loopback UDP socket, as
-// the public description of the protocol has it: it drops datagrams, answers late, out of
+// brenlo-send on VISCA over IP against a camera the test plays on a loopback UDP socket, one
+// that behaves as a camera on a real network may: it drops datagrams, answers late, out of
 // order, twice, from another socket, or with control errors. Each case's verdict follows
 // from what that camera did (it records what it received, sent and carried out), never
 // from brenlo-send's own rules.

@@ -115,8 +115,8 @@ TEST_F(DatagramLink, ViscaIpRefusesWhatIsNotViscaMessages)
 
 // The open waits for the control reply 01 to its RESET and sends the RESET again, the same
 // datagram, until it comes: a far end that lost the first opens on the second; a far end
-// that answers with anything else (a reply datagram 01 11, a control error) never opens,
-// and the open gives up after its 3 s.
+// that answers with anything else (a reply datagram 01 11 or a control reply whose payload is
+// not 01, a control error) never opens, and the open gives up after its 3 s.
 TEST_F(DatagramLink, ViscaIpOpensOnlyOnTheResetsControlReply)
 {
     const Bytes reset{0x02, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x01};

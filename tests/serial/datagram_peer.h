@@ -30,7 +30,7 @@ public:
         Reset,    // the control reply to RESET
         Camera,   // that, and acknowledge then completion for every VISCA command
         NotAReset,  // RESET answered with what is no control reply 01: a reply datagram 01 11
-                    // whose payload is 01, and a control error 0F 01
+                    // whose payload is 01, a control error 0F 01, and a control reply 0F 01
     };
     struct Datagram {
         Bytes bytes;
@@ -127,6 +127,7 @@ private:
         if (d[0] == 0x02 && d[1] == 0x00 && d[8] == 0x01 && m_answers == Answers::NotAReset) {
             reply(0x01, 0x11, {0x01});
             reply(0x02, 0x00, {0x0F, 0x01});
+            reply(0x02, 0x01, {0x0F, 0x01});
         } else if (d[0] == 0x02 && d[1] == 0x00 && d[8] == 0x01)
             reply(0x02, 0x01, {0x01});
         else if (m_answers == Answers::Camera && d[0] == 0x01 && d[1] == 0x00) {

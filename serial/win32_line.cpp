@@ -1,0 +1,318 @@
+#include "win32_line.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+// The system's own words for a Win32 error, in the system's 8-bit encoding, without the
+// line break and the full stop FormatMessage ends them with.
+std::string ErrorText(DWORD error)
+{
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result = length > 0 && text ? std::string(text, length) : std::string();
+    if (text)
+        LocalFree(text);
+    while (!result.empty() && (std::isspace(static_cast<unsigned char>(result.back())) || result.back() == '.'))
+        result.pop_back();
+    if (result.empty())
+        result = "system error " + std::to_string(error);
+    return result;
+}
+
+// Errors after which the handle is of no more use: the adapter was pulled, or its driver
+// stopped answering. (A pseudo-terminal whose other end closed, as Wine shows it, reads as
+// a device that is not ready.)
+bool MeansDeviceLost(DWORD error)
+{
+    switch (error) {
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_NOT_READY:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_OPERATION_ABORTED:
+    case ERROR_FILE_NOT_FOUND:
+        return true;
+    default:
+        return false;
+    }
+}
+
+BYTE ToParity(char parity)
+{
+    switch (parity) {
+    case 'e': return EVENPARITY;
+    case 'o': return ODDPARITY;
+    case 'm': return MARKPARITY;
+    case 's': return SPACEPARITY;
+    default: return NOPARITY;
+    }
+}
+
+BYTE ToStopBits(int tenths)
+{
+    switch (tenths) {
+    case 15: return ONE5STOPBITS;
+    case 20: return TWOSTOPBITS;
+    default: return ONESTOPBIT;
+    }
+}
+
+// Sets `s` on the device: no flow control of either kind, every byte passed as it is, the
+// modem lines DTR and RTS raised as a terminal program raises them. Returns 0 or the error.
+DWORD SetOnDevice(HANDLE handle, const LineSettings& s)
+{
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(handle, &dcb))
+        return GetLastError();
+    dcb.BaudRate = static_cast<DWORD>(s.baud);
+    dcb.ByteSize = static_cast<BYTE>(s.dataBits);
+    dcb.Parity = ToParity(s.parity);
+    dcb.StopBits = ToStopBits(s.stopTenths);
+    dcb.fBinary = TRUE;
+    dcb.fParity = s.parity != 'n';
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fTXContinueOnXoff = TRUE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fAbortOnError = FALSE;
+    return SetCommState(handle, &dcb) ? 0 : GetLastError();
+}
+
+// Writes give up after the hand-over time plus the time the bytes take on the wire at this
+// speed (ten bit times a byte), so a slow line is not taken for a stuck one. A read returns
+// what has arrived at once (readWaitMs 0), or waits up to readWaitMs for the first byte and
+// returns 1 ms after the last of those that follow it. (The documented "return at the first
+// byte" setting, MAXDWORD for the interval and the multiplier, makes Wine wait out the whole
+// time whatever arrives; the interval setting works on both.)
+DWORD SetTimeouts(HANDLE handle, const LineSettings& s, int readWaitMs)
+{
+    COMMTIMEOUTS t{};
+    t.ReadIntervalTimeout = readWaitMs > 0 ? 1 : MAXDWORD;
+    t.ReadTotalTimeoutMultiplier = 0;
+    t.ReadTotalTimeoutConstant = readWaitMs > 0 ? static_cast<DWORD>(readWaitMs) : 0;
+    t.WriteTotalTimeoutMultiplier = static_cast<DWORD>((10000 + s.baud - 1) / std::max(s.baud, 1));
+    t.WriteTotalTimeoutConstant = kSendTimeoutMs;
+    return SetCommTimeouts(handle, &t) ? 0 : GetLastError();
+}
+
+// The name of the object that marks a device as held by one of our programs: the device's
+// name without the \\.\ prefix, in upper case (Windows names devices without regard to case).
+std::string HoldName(const std::string& device)
+{
+    std::string name = device;
+    if (name.rfind("\\\\.\\", 0) == 0)
+        name.erase(0, 4);
+    for (char& c : name)
+        c = c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return "Local\\brenlo-serial-" + name;
+}
+
+} // namespace
+
+std::string Win32Line::Win32Name(const std::string& device)
+{
+    if (!device.empty() && device.front() == '\\')
+        return device;
+    return "\\\\.\\" + device;
+}
+
+Win32Line::Win32Line(std::string device, bool keepInput)
+    : m_handle(INVALID_HANDLE_VALUE)
+    , m_device(std::move(device))
+    , m_keepInput(keepInput)
+{
+}
+
+Win32Line::~Win32Line()
+{
+    Close();
+}
+
+SerialProblem Win32Line::Open(const LineSettings& settings)
+{
+    Close();
+    SerialProblem p;
+    p.line = m_device;
+    // Windows refuses a second open of a serial port, but some virtual port drivers (and Wine)
+    // do not: a named object that lives as long as our handle marks the device as held, as the
+    // lock file does on POSIX systems. It goes with the process, so none is ever left behind.
+    HANDLE hold = CreateMutexA(nullptr, FALSE, HoldName(m_device).c_str());
+    if (hold && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(hold);
+        p.fault = SerialFault::Busy;
+        return p;
+    }
+    // No sharing: a second open, by us or by anybody, is refused while we hold the port.
+    HANDLE handle = CreateFileA(Win32Name(m_device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (hold)
+            CloseHandle(hold);
+        switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_UNIT:
+        case ERROR_DEV_NOT_EXIST:
+            p.fault = SerialFault::NoSuchDevice;
+            break;
+        // Windows answers "access denied" for a port another program has open; a port this
+        // user may not open at all does not exist there.
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_BUSY:
+            p.fault = SerialFault::Busy;
+            break;
+        default:
+            p.fault = SerialFault::CannotOpen;
+            p.detail = ErrorText(error);
+            break;
+        }
+        return p;
+    }
+    // A file or a device that is no serial port has no line settings to take.
+    if (SetOnDevice(handle, settings) != 0 || SetTimeouts(handle, settings, 0) != 0) {
+        CloseHandle(handle);
+        if (hold)
+            CloseHandle(hold);
+        p.fault = SerialFault::NotSerial;
+        return p;
+    }
+    m_hold = hold;
+    PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
+    m_handle = handle;
+    m_settings = settings;
+    m_readWaitMs = 0;
+    m_lost = false;
+    return {};
+}
+
+bool Win32Line::IsOpen() const
+{
+    return m_handle != INVALID_HANDLE_VALUE;
+}
+
+void Win32Line::Close()
+{
+    if (m_handle == INVALID_HANDLE_VALUE)
+        return;
+    CloseHandle(m_handle);
+    m_handle = INVALID_HANDLE_VALUE;
+    if (m_hold)
+        CloseHandle(m_hold);
+    m_hold = nullptr;
+    m_lost = false;
+}
+
+void Win32Line::ApplySettings(const LineSettings& settings)
+{
+    if (!IsOpen()) {
+        m_settings = settings;
+        return;
+    }
+    const DWORD error = SetOnDevice(m_handle, settings);
+    if (error == 0 && SetTimeouts(m_handle, settings, m_readWaitMs) == 0) {
+        m_settings = settings;
+        return;
+    }
+    SetOnDevice(m_handle, m_settings);
+    SetTimeouts(m_handle, m_settings, m_readWaitMs);
+    throw SerialError({SerialFault::SettingsNotAccepted, m_device, LineSettingsText(settings), 0,
+                       ErrorText(error != 0 ? error : GetLastError())});
+}
+
+void Win32Line::ThrowLost(unsigned long error)
+{
+    m_lost = true;
+    m_lostError = error;
+    throw SerialError({SerialFault::DeviceRemoved, m_device, ErrorText(error), 0, {}});
+}
+
+void Win32Line::Write(const CommandFrame& frame)
+{
+    if (!IsOpen())
+        throw SerialError({SerialFault::NotOpen, m_device, {}, 0, {}});
+    if (m_lost)
+        ThrowLost(m_lostError);
+    if (!m_keepInput)
+        PurgeComm(m_handle, PURGE_RXCLEAR);
+    DWORD written = 0;
+    const BOOL ok = WriteFile(m_handle, frame.data(), static_cast<DWORD>(frame.size()), &written, nullptr);
+    if (ok && written == frame.size())
+        return;
+    const DWORD error = ok ? ERROR_TIMEOUT : GetLastError();
+    // Drop what was not taken, so that the next frame does not go out behind stale bytes.
+    PurgeComm(m_handle, PURGE_TXABORT | PURGE_TXCLEAR);
+    if (error == ERROR_TIMEOUT || error == ERROR_SEM_TIMEOUT || error == ERROR_COUNTER_TIMEOUT)
+        throw SerialError({SerialFault::NotTaken, m_device, {}, kSendTimeoutMs, {}});
+    if (MeansDeviceLost(error))
+        ThrowLost(error);
+    throw SerialError({SerialFault::WriteFailed, m_device, ErrorText(error), 0, {}});
+}
+
+void Win32Line::DiscardOutput()
+{
+    if (IsOpen())
+        PurgeComm(m_handle, PURGE_TXABORT | PURGE_TXCLEAR);
+}
+
+bool Win32Line::SetReadWait(int waitMs)
+{
+    waitMs = std::max(waitMs, 0);
+    if (waitMs == m_readWaitMs)
+        return true;
+    if (SetTimeouts(m_handle, m_settings, waitMs) != 0)
+        return false;
+    m_readWaitMs = waitMs;
+    return true;
+}
+
+CommandFrame Win32Line::TakeInput(int waitMs)
+{
+    if (!IsOpen())
+        throw SerialError({SerialFault::NotOpen, m_device, {}, 0, {}});
+    if (!m_keepInput)
+        return {};
+    if (m_lost)
+        ThrowLost(m_lostError);
+    // With ReadIntervalTimeout and ReadTotalTimeoutMultiplier at MAXDWORD, ReadFile returns at
+    // once with what has arrived, or waits up to the constant for the first byte.
+    if (!SetReadWait(waitMs))
+        ThrowLost(GetLastError());
+    CommandFrame data(4096);
+    DWORD got = 0;
+    if (!ReadFile(m_handle, data.data(), static_cast<DWORD>(data.size()), &got, nullptr)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_TIMEOUT && error != ERROR_SEM_TIMEOUT)
+            ThrowLost(error);
+        got = 0;
+    }
+    // A read that found nothing may be on a device that has gone: a pseudo-terminal that hung
+    // up reads as empty, and the line's status is what fails then (as it does on Windows for
+    // an adapter that was pulled).
+    if (got == 0) {
+        DWORD errors = 0;
+        const DWORD status = ClearCommError(m_handle, &errors, nullptr) ? 0 : GetLastError();
+        if (MeansDeviceLost(status))
+            ThrowLost(status);
+    }
+    data.resize(got);
+    return data;
+}
