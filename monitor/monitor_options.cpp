@@ -164,7 +164,8 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                  sender closes PATH the monitor ends
   --stay         with --virtual: when the sender closes PATH, keep the line and wait for
                  the next one (a dialog that disconnects and connects again); end with
-                 Ctrl-C
+                 Ctrl-C. Answers owed to a sender that has gone are dropped, on every
+                 kind of line: none reaches the next sender
   --listen KIND:PORT
                  be the far end of a network line: print "listening: URL" as the first
                  line (the value for a COMn entry in [ports]) and decode what senders
@@ -200,7 +201,9 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                  "command buffer full"; while powered off, "not executable"
   --answer-delay MS
                  with --answer: from a frame to its first answer, and from the ACK to the
-                 completion; 0 to 10000, default 20
+                 completion; 0 to 10000, default 20. At most 4096 answers are owed at
+                 once: a sender that writes faster than they fall due gets none for what
+                 comes beyond (said once on standard error)
   --answer-error CODE
                  with --answer: answer every VISCA command with this error instead of ACK
                  and completion: 01 message length, 02 syntax, 03 command buffer full,

@@ -244,6 +244,9 @@ MonitorLine::Read PosixLine::ReadInto(MonitorSession& session, int waitMs)
     if (errno == EIO && m_options.virtualLine) {
         if (!m_options.stay)
             return Read::Ended;
+        // What the monitor wrote and the sender did not read would wait in the slave for
+        // whoever opens it next: it goes before the next sender can come.
+        DiscardUnread();
         std::fprintf(stderr, "brenlo-monitor: the sender closed %s; waiting for the next one\n", m_slave.c_str());
         m_senderGone = true;
         return Read::SenderGone;
@@ -254,12 +257,9 @@ MonitorLine::Read PosixLine::ReadInto(MonitorSession& session, int waitMs)
     return Read::Failed;
 }
 
-// --stay: the master keeps reporting the hang-up until a new sender opens the slave. What the
-// monitor wrote and the last sender did not read waits in the slave for whoever opens it
-// next: it goes first.
+// --stay: the master keeps reporting the hang-up until a new sender opens the slave.
 MonitorLine::Read PosixLine::AwaitSender()
 {
-    DiscardUnread();
     for (;;) {
         if (m_opens >= 0) {
             char events[4096];
