@@ -141,8 +141,8 @@ bool OpenDevice(const MonitorOptions& o, Device& device)
 }
 
 // The master side of a new pseudo-terminal pair; `slave` receives the path a sender opens.
-// The monitor never opens the slave itself, so the master reports a hang-up only once a
-// sender has opened and closed it.
+// The monitor opens the slave itself only for a moment after a sender has gone (to drop what
+// it left unread), so the master reports a hang-up only once a sender has opened and closed it.
 int OpenVirtualLine(std::string& slave)
 {
     const int fd = posix_openpt(O_RDWR | O_NOCTTY);
