@@ -224,11 +224,14 @@ infrared command numbers are decimal. Bytes that fit no frame are printed as UNK
 the next frame begins or the line has been quiet for 20 ms (10 characters at slow line
 speeds); a frame cut off by such a pause is marked "incomplete". A frame whose check fails
 is shown as a frame only when a pause or a sound frame follows it; otherwise its bytes are
-UNKNOWN and the search for the next frame starts at its second byte.
+UNKNOWN and the search for the next frame starts at its second byte. A long run of UNKNOWN
+bytes shows its first 32 at once; then one line per 64 KiB of the run shows 32 more and
+counts the rest ("unknown bytes, N more not shown").
 
 JSON line: {"time_s":..,"gap_ms":..|null,"protocol":"VISCA","bytes":"81 .. FF",
             "checks":[{"check":"sum","ok":true,"expected":"04","found":"04"}],
-            "meaning":"..."}  (plus "incomplete":"<protocol>" for a cut-off frame);
+            "meaning":"..."}  (plus "incomplete":"<protocol>" for a cut-off frame,
+            "skipped_bytes":N for the bytes of a long UNKNOWN run not shown);
 with --virtual the first line is {"virtual_line":"PATH"}, with --listen
 {"listening":"URL"}; rfc2217 adds {"line_settings":"2400 8N1"} lines, visca-ip adds
 "visca_ip":{"payload_type":"01 00","type":"command","sequence":5,"sequence_ok":true,
