@@ -387,11 +387,16 @@ TEST(MonitorListen, TcpAnswersThroughTheCameraModel)
 
 namespace {
 
-// A VISCA message as it goes on `kind`: bare, or in a VISCA-over-IP datagram (a command, or
-// an inquiry for 81 09 ...) with sequence number `sequence`.
+// A VISCA message as it goes on `kind`: bare, as Telnet data (FF doubled) on rfc2217, or in a
+// VISCA-over-IP datagram (a command, or an inquiry for 81 09 ...) with sequence number
+// `sequence`.
 Bytes OnLine(const std::string& kind, const std::string& hex, int sequence = 0)
 {
-    const Bytes message = Hex(hex);
+    Bytes message = Hex(hex);
+    if (kind == "rfc2217")
+        for (std::size_t i = 0; i < message.size(); ++i)
+            if (message[i] == 0xFF)
+                message.insert(message.begin() + static_cast<std::ptrdiff_t>(++i), 0xFF);
     if (kind != "visca-ip")
         return message;
     const bool inquiry = message.size() > 1 && message[1] == 0x09;
@@ -401,7 +406,7 @@ Bytes OnLine(const std::string& kind, const std::string& hex, int sequence = 0)
     return d;
 }
 
-// An answer as it comes back on `kind`: bare, or in a reply datagram.
+// An answer as it comes back on `kind`: as OnLine, in a reply datagram on visca-ip.
 Bytes AnswerOnLine(const std::string& kind, const std::string& hex, int sequence = 0)
 {
     Bytes d = OnLine(kind, hex, sequence);
@@ -415,9 +420,9 @@ Bytes AnswerOnLine(const std::string& kind, const std::string& hex, int sequence
 // own messages only. A stream's sender has gone once the monitor says so.
 TEST(MonitorListen, TheNextSenderGetsNothingOwedToTheLast)
 {
-    for (const std::string kind : {"tcp", "udp", "visca-ip"}) {
+    for (const std::string kind : {"tcp", "rfc2217", "udp", "visca-ip"}) {
         SCOPED_TRACE(kind);
-        const bool stream = kind == "tcp";
+        const bool stream = kind == "tcp" || kind == "rfc2217";
         Listening l(kind, {"--answer", "--answer-delay", "300"});
         const int gone = Connect(l.Port(), stream ? SOCK_STREAM : SOCK_DGRAM);
         ASSERT_GE(gone, 0);
