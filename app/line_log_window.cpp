@@ -42,7 +42,7 @@ CLineLogDlg::CLineLogDlg(CLineLog& log, QWidget* parent)
         int characters;
     } widths[] = {
         {CLineLog::TimeColumn, 12}, {CLineLog::GapColumn, 12},   {CLineLog::DirectionColumn, 6},
-        {CLineLog::ProtocolColumn, 11}, {CLineLog::BytesColumn, 28}, {CLineLog::MeaningColumn, 56},
+        {CLineLog::ProtocolColumn, 11}, {CLineLog::BytesColumn, 28}, {CLineLog::MeaningColumn, 50},
         {CLineLog::VerdictColumn, 22},
     };
     for (const auto& w : widths)
