@@ -6,6 +6,7 @@
 #include "command_tables.h"
 #include "connect_sequence.h"
 #include "control_ids.h"
+#include "line_log_window.h"
 #include "send_command.h"
 #include "serial_error.h"
 #include "system_menu.h"
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 
 #include <utility>
 
@@ -116,6 +118,10 @@ CBrenloDlg::CBrenloDlg(QWidget* parent, std::string settingsFile)
             this, [this, message] { QMessageBox::warning(this, windowTitle(), message); },
             Qt::QueuedConnection);
     };
+    // The log hears every frame sent and every byte that comes back, whether its window is
+    // open or not.
+    m_comm.SetTap({[this](std::span<const std::uint8_t> bytes) { m_lineLog.Received(bytes); },
+                   [this](const CommandFrame& frame) { m_lineLog.Sent(frame); }});
     CreateControls();
     WireControls();
     InitDialog();
@@ -230,7 +236,7 @@ void CBrenloDlg::WireControls()
 
 void CBrenloDlg::InitDialog()
 {
-    AddAboutEntry();
+    AddMenuEntries();
     setWindowIcon(ApplicationIcon());
     m_status->setText(QString::fromUtf8(kStatusPleaseConnect));
     LoadVideoSettings(m_settings, m_settingsFile);
@@ -252,11 +258,14 @@ void CBrenloDlg::InitDialog()
     Control(Ctl::Exit)->setFocus();
 }
 
-void CBrenloDlg::AddAboutEntry()
+void CBrenloDlg::AddMenuEntries()
 {
-    // Where the window system owns the window menu, the entry is offered by the dialog's
-    // background context menu instead (contextMenuEvent).
-    m_aboutInSystemMenu = AppendToSystemMenu(this, QString::fromUtf8(kAboutMenuText), kAboutCommandId);
+    // Where the window system owns the window menu, the entries are offered by the dialog's
+    // background context menu instead (contextMenuEvent). The About entry stays the last.
+    m_inSystemMenu = AppendToSystemMenu(this, QString::fromUtf8(kLineLogMenuText), kLineLogCommandId)
+        && AppendToSystemMenu(this, QString::fromUtf8(kAboutMenuText), kAboutCommandId);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(shortcut, &QShortcut::activated, this, &CBrenloDlg::ShowLineLog);
 }
 
 #ifdef Q_OS_WIN
@@ -264,6 +273,11 @@ bool CBrenloDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr
 {
     if (IsSystemCommand(message, kAboutCommandId)) {
         ShowAbout();
+        *result = 0;
+        return true;
+    }
+    if (IsSystemCommand(message, kLineLogCommandId)) {
+        ShowLineLog();
         *result = 0;
         return true;
     }
@@ -275,12 +289,14 @@ void CBrenloDlg::contextMenuEvent(QContextMenuEvent* event)
 {
     // Only the background: the dialog itself, a group box or a label.
     QWidget* under = childAt(event->pos());
-    if (m_aboutInSystemMenu || (under && !qobject_cast<QGroupBox*>(under) && !qobject_cast<QLabel*>(under))) {
+    if (m_inSystemMenu || (under && !qobject_cast<QGroupBox*>(under) && !qobject_cast<QLabel*>(under))) {
         QDialog::contextMenuEvent(event);
         return;
     }
     QMenu menu(this);
     menu.setFont(font());  // a popup does not take the dialog's font by itself
+    // What follows the tab is shown as the entry's shortcut.
+    menu.addAction(QString::fromUtf8(kLineLogMenuText), this, &CBrenloDlg::ShowLineLog);
     menu.addAction(QString::fromUtf8(kAboutMenuText), this, &CBrenloDlg::ShowAbout);
     menu.exec(event->globalPos());
 }
@@ -289,6 +305,15 @@ void CBrenloDlg::ShowAbout()
 {
     CAboutDlg about(this);
     about.exec();
+}
+
+void CBrenloDlg::ShowLineLog()
+{
+    if (!m_lineLogWindow)
+        m_lineLogWindow = std::make_unique<CLineLogDlg>(m_lineLog, this);
+    m_lineLogWindow->show();
+    m_lineLogWindow->raise();
+    m_lineLogWindow->activateWindow();
 }
 
 void CBrenloDlg::keyPressEvent(QKeyEvent* event)
@@ -347,6 +372,7 @@ void CBrenloDlg::ConnectPort()
         m_status->setToolTip(QString());
         ApplyStep(ConnectionStep::Connected);
         ShowBaud();
+        m_lineLog.LineOpened(BaudOf(m_comm.GetSettings()).toInt());
     } else {
         // The status keeps its fixed text; why the port did not open is its tool-tip.
         m_status->setText(QString::fromUtf8(kStatusFailed));
@@ -360,6 +386,7 @@ void CBrenloDlg::OnDisconnect()
         return;
     m_comm.SetPortOpen(false);
     m_comm.SetOutBufferCount(0);
+    m_lineLog.LineClosed();
     ApplyStep(ConnectionStep::Disconnected);
     // A send failure stays the tool-tip: it may be why the operator disconnected.
     m_status->setText(QString::fromUtf8(kStatusDisconnected));
@@ -407,7 +434,10 @@ void CBrenloDlg::OnProtocolChange(int index)
     SaveProtocol(m_settings, m_protocolBox->itemText(index).toStdString(), m_settingsFile);
     // The line takes the protocol's speed before anything is sent in it. The box is usable
     // only while connected; a line that refuses the speed keeps its own, and says so.
-    const auto showBaud = qScopeGuard([this] { ShowBaud(); });
+    const auto showBaud = qScopeGuard([this] {
+        ShowBaud();
+        m_lineLog.LineOpened(BaudOf(m_comm.GetSettings()).toInt());
+    });
     m_comm.SetSettings(ConnectSettingsFor(m_settings.selection));
     SendCameraAddress();
 }

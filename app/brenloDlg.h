@@ -4,6 +4,7 @@
 // each button sends; the buttons and the serial layer know nothing of each other.
 
 #include "enable_phases.h"
+#include "line_log.h"
 #include "mscomm.h"
 #include "operations.h"
 #include "preset_command.h"
@@ -14,8 +15,10 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
+class CLineLogDlg;
 class CxShadeButton;
 class QComboBox;
 class QLabel;
@@ -41,6 +44,9 @@ public:
 
     // The About box, as the About menu entry shows it.
     void ShowAbout();
+    // The line log's window, as its menu entry and Ctrl+L open it (made at its first opening).
+    void ShowLineLog();
+    CLineLogDlg* LineLogWindow() const { return m_lineLogWindow.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,7 +60,7 @@ private:
     void CreateControls();
     void WireControls();
     void InitDialog();
-    void AddAboutEntry();
+    void AddMenuEntries();
 
     // Runs one operation; an error raised by the serial layer ends it and is reported here,
     // the one place where such errors are caught.
@@ -102,9 +108,11 @@ private:
     std::map<int, QWidget*> m_controls;
     std::map<int, CxShadeButton*> m_shadeButtons;
 
-    bool m_aboutInSystemMenu = false;  // else the background's context menu offers it
+    bool m_inSystemMenu = false;  // the About and log entries; else the background's context menu offers them
     std::string m_settingsFile;
     VideoSettings m_settings;
-    CMSComm m_comm;  // the serial control, Ctl::SerialControl
+    CLineLog m_lineLog;  // hears the line from the first connect on, before m_comm so that it outlives it
+    CMSComm m_comm;      // the serial control, Ctl::SerialControl
+    std::unique_ptr<CLineLogDlg> m_lineLogWindow;
     ErrorReporter m_reportError;
 };

@@ -165,6 +165,12 @@ void CameraModel::Drive(const LineFrame& frame)
         m_zoomSpeed = 0;
     } else if (b.size() == 9 && b[2] == 0x04 && b[3] == 0x48) {
         m_focus = Nibbles(b, 4);
+    } else if (b.size() == 6 && b[2] == 0x04 && b[3] == 0x38) {
+        // Auto 02, manual 03, 10 the other one.
+        if (b[4] == 0x02 || b[4] == 0x03)
+            m_autoFocus = b[4] == 0x02;
+        else if (b[4] == 0x10)
+            m_autoFocus = !m_autoFocus;
     } else if (b.size() == 5 && b[2] == 0x06 && (b[3] == 0x04 || b[3] == 0x05)) {
         m_pan = m_tilt = 0;  // home, reset
     } else if (b.size() == 15 && b[2] == 0x06 && b[3] == 0x02) {
@@ -191,6 +197,8 @@ std::optional<CameraModel::Bytes> CameraModel::ViscaInquiry(const LineFrame& fra
         AppendNibbles(reply, ZoomAt(frame.timeNs));
     } else if (b[2] == 0x04 && b[3] == 0x48) {
         AppendNibbles(reply, m_focus);
+    } else if (b[2] == 0x04 && b[3] == 0x38) {
+        reply.push_back(m_autoFocus ? 0x02 : 0x03);
     } else if (b[2] == 0x06 && b[3] == 0x12) {
         AppendNibbles(reply, static_cast<std::uint16_t>(m_pan));
         AppendNibbles(reply, static_cast<std::uint16_t>(m_tilt));

@@ -1,8 +1,8 @@
 #pragma once
 // The devices on the line as far as answering goes: one VISCA camera (address 1 until an
 // address set broadcast says otherwise) and the infrared module at Modbus unit 1. The
-// camera keeps a little state for its inquiry answers: power, zoom, focus and pan/tilt
-// position. Frames that no device answers (PELCO, other addresses, answers themselves,
+// camera keeps a little state for its inquiry answers: power, zoom, focus and its mode, and
+// pan/tilt position. Frames that no device answers (PELCO, other addresses, answers themselves,
 // frames whose check fails) get no answer.
 
 #include "line_frame.h"
@@ -56,6 +56,7 @@ private:
     std::int64_t m_zoomSinceNs = 0;
     int m_zoomSpeed = 0;         // signed, position units per second; 0 when not driving
     int m_focus = 0x1000;
+    bool m_autoFocus = true;
     std::int16_t m_pan = 0;
     std::int16_t m_tilt = 0;
     // When each of the two command sockets is free again (its completion goes out).

@@ -21,6 +21,10 @@ void AnswerMode::OnUnreadable(std::int64_t timeNs, std::uint32_t tag)
 
 void AnswerMode::Schedule(std::vector<decode::TimedAnswer> answers, std::uint32_t tag)
 {
+    if (m_pending.size() + answers.size() > kMostOwed) {
+        m_dropped += answers.size();
+        return;
+    }
     for (decode::TimedAnswer& a : answers) {
         const auto at = std::upper_bound(m_pending.begin(), m_pending.end(), a.dueNs,
                                          [](std::int64_t due, const Pending& p) { return due < p.answer.dueNs; });

@@ -5,6 +5,7 @@
 #include "camera_model.h"
 #include "line_frame.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -42,6 +43,13 @@ public:
     // The sender has gone: every answer still owed to it is dropped.
     void SenderGone();
 
+    // At most this many answers are owed at once: a sender that writes faster than the
+    // answers fall due (a flood, a long --answer-delay) gets no answer to what comes beyond,
+    // so that the schedule stays small.
+    static constexpr std::size_t kMostOwed = 4096;
+    // How many answers were dropped for that so far.
+    std::size_t Dropped() const noexcept { return m_dropped; }
+
 private:
     struct Pending {
         decode::TimedAnswer answer;
@@ -51,6 +59,7 @@ private:
 
     decode::CameraModel m_model;
     std::vector<Pending> m_pending; // by due time; equal times keep their order
+    std::size_t m_dropped = 0;
 };
 
 } // namespace monitor

@@ -80,6 +80,12 @@ public:
             return Read::Nothing;
         }
         TakeConnections();
+        // A sender that does not take its answers is not read until it does, so that they wait
+        // in its connection rather than here.
+        if (m_sender->state() == QAbstractSocket::ConnectedState && m_sender->bytesToWrite() > kStreamChunk) {
+            m_sender->waitForBytesWritten(Capped(waitMs));
+            return Read::Held;
+        }
         if (m_sender->bytesAvailable() > 0 || m_sender->waitForReadyRead(Capped(waitMs))) {
             const QByteArray bytes = m_sender->read(kStreamChunk);
             if (m_kind != LineKind::Rfc2217) {
@@ -104,7 +110,9 @@ public:
     // FF doubled on Telnet.
     void WriteAnswer(const DueAnswer& answer) override
     {
-        if (!m_sender)
+        // A connection that has failed takes nothing more; the loop learns of its end at the
+        // next read.
+        if (!m_sender || m_sender->state() != QAbstractSocket::ConnectedState)
             return;
         telnet::Bytes wire;
         if (m_kind == LineKind::Rfc2217)

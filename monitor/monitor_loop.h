@@ -14,6 +14,7 @@ public:
     enum class Read {
         Bytes,      // something came from the sender and went to the session
         Nothing,    // the wait ended without anything from the sender
+        Held,       // the line did not read: the sender has not taken its answers yet
         SenderGone, // the sender has gone; the line serves the next one
         Ended,      // the line has ended: the monitor ends, status 0
         Failed,     // the line failed, said on standard error: status 3

@@ -164,7 +164,8 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                  sender closes PATH the monitor ends
   --stay         with --virtual: when the sender closes PATH, keep the line and wait for
                  the next one (a dialog that disconnects and connects again); end with
-                 Ctrl-C
+                 Ctrl-C. Answers owed to a sender that has gone are dropped, on every
+                 kind of line: none reaches the next sender
   --listen KIND:PORT
                  be the far end of a network line: print "listening: URL" as the first
                  line (the value for a COMn entry in [ports]) and decode what senders
@@ -200,7 +201,9 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                  "command buffer full"; while powered off, "not executable"
   --answer-delay MS
                  with --answer: from a frame to its first answer, and from the ACK to the
-                 completion; 0 to 10000, default 20
+                 completion; 0 to 10000, default 20. At most 4096 answers are owed at
+                 once: a sender that writes faster than they fall due gets none for what
+                 comes beyond (said once on standard error)
   --answer-error CODE
                  with --answer: answer every VISCA command with this error instead of ACK
                  and completion: 01 message length, 02 syntax, 03 command buffer full,
@@ -221,11 +224,14 @@ infrared command numbers are decimal. Bytes that fit no frame are printed as UNK
 the next frame begins or the line has been quiet for 20 ms (10 characters at slow line
 speeds); a frame cut off by such a pause is marked "incomplete". A frame whose check fails
 is shown as a frame only when a pause or a sound frame follows it; otherwise its bytes are
-UNKNOWN and the search for the next frame starts at its second byte.
+UNKNOWN and the search for the next frame starts at its second byte. A long run of UNKNOWN
+bytes shows its first 32 at once; then one line per 64 KiB of the run shows 32 more and
+counts the rest ("unknown bytes, N more not shown").
 
 JSON line: {"time_s":..,"gap_ms":..|null,"protocol":"VISCA","bytes":"81 .. FF",
             "checks":[{"check":"sum","ok":true,"expected":"04","found":"04"}],
-            "meaning":"..."}  (plus "incomplete":"<protocol>" for a cut-off frame);
+            "meaning":"..."}  (plus "incomplete":"<protocol>" for a cut-off frame,
+            "skipped_bytes":N for the bytes of a long UNKNOWN run not shown);
 with --virtual the first line is {"virtual_line":"PATH"}, with --listen
 {"listening":"URL"}; rfc2217 adds {"line_settings":"2400 8N1"} lines, visca-ip adds
 "visca_ip":{"payload_type":"01 00","type":"command","sequence":5,"sequence_ok":true,

@@ -84,6 +84,19 @@ void MonitorSession::OnBytes(std::span<const std::uint8_t> bytes)
     m_lastByteNs = Now();
     m_decoder.Feed(bytes, m_lastByteNs);
     WritePending();
+    SayWhenAnswersDropped();
+}
+
+// Once, on standard error: the records themselves are all printed, what is missing is answers.
+void MonitorSession::SayWhenAnswersDropped()
+{
+    if (!m_answers || m_answers->Dropped() == 0 || m_saidDropped)
+        return;
+    m_saidDropped = true;
+    std::fprintf(stderr,
+                 "brenlo-monitor: the sender writes faster than the answers fall due: more than %zu are owed, "
+                 "what comes beyond gets none\n",
+                 AnswerMode::kMostOwed);
 }
 
 void MonitorSession::OnQuiet()
@@ -109,6 +122,7 @@ void MonitorSession::OnMessage(std::span<const std::uint8_t> payload, const Mess
     if (m_answers && !context.readable && !context.repeat)
         m_answers->OnUnreadable(m_lastByteNs, context.answerTag);
     WritePending();
+    SayWhenAnswersDropped();
 }
 
 int MonitorSession::IdleWaitMs() const noexcept

@@ -82,6 +82,7 @@ private:
     void Print(const decode::LineFrame& frame, bool answer);
     void AddNote(std::string& line) const;
     void WritePending();
+    void SayWhenAnswersDropped();
 
     bool m_json;
     std::int64_t m_idleNs;
@@ -94,6 +95,7 @@ private:
     std::optional<std::int64_t> m_previousRecordNs;
     std::string m_pending;  // lines decided since the last write
     int m_outputError = 0;
+    bool m_saidDropped = false;
     // The message OnMessage is deciding; none outside it.
     const MessageContext* m_message = nullptr;
 };

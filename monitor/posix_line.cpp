@@ -141,8 +141,8 @@ bool OpenDevice(const MonitorOptions& o, Device& device)
 }
 
 // The master side of a new pseudo-terminal pair; `slave` receives the path a sender opens.
-// The monitor never opens the slave itself, so the master reports a hang-up only once a
-// sender has opened and closed it.
+// The monitor opens the slave itself only for a moment after a sender has gone (to drop what
+// it left unread), so the master reports a hang-up only once a sender has opened and closed it.
 int OpenVirtualLine(std::string& slave)
 {
     const int fd = posix_openpt(O_RDWR | O_NOCTTY);
@@ -244,6 +244,9 @@ MonitorLine::Read PosixLine::ReadInto(MonitorSession& session, int waitMs)
     if (errno == EIO && m_options.virtualLine) {
         if (!m_options.stay)
             return Read::Ended;
+        // What the monitor wrote and the sender did not read would wait in the slave for
+        // whoever opens it next: it goes before the next sender can come.
+        DiscardUnread();
         std::fprintf(stderr, "brenlo-monitor: the sender closed %s; waiting for the next one\n", m_slave.c_str());
         m_senderGone = true;
         return Read::SenderGone;
@@ -254,12 +257,9 @@ MonitorLine::Read PosixLine::ReadInto(MonitorSession& session, int waitMs)
     return Read::Failed;
 }
 
-// --stay: the master keeps reporting the hang-up until a new sender opens the slave. What the
-// monitor wrote and the last sender did not read waits in the slave for whoever opens it
-// next: it goes first.
+// --stay: the master keeps reporting the hang-up until a new sender opens the slave.
 MonitorLine::Read PosixLine::AwaitSender()
 {
-    DiscardUnread();
     for (;;) {
         if (m_opens >= 0) {
             char events[4096];

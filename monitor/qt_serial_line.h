@@ -1,6 +1,6 @@
 #pragma once
 // Reading a serial device through the serial layer's device line, the one the dialog opens:
-// for systems without termios (Windows). It is built everywhere, so that it keeps building.
+// for systems without termios (Windows).
 
 #include "monitor_loop.h"
 #include "monitor_options.h"

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -75,8 +76,8 @@ std::optional<std::vector<send::Step>> ReadScriptFile(const std::string& path, c
     if (path == "-")
         return send::ReadScript(std::cin, "standard input", protocol, error);
     std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read the script " + path + ": " + std::strerror(errno);
+    if (!file || std::filesystem::is_directory(path)) {  // a folder opens, and reads as empty
+        error = "cannot read the script " + path + ": " + std::strerror(file ? EISDIR : errno);
         return std::nullopt;
     }
     return send::ReadScript(file, path, protocol, error);

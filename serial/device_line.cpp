@@ -10,6 +10,7 @@
 
 #ifndef _WIN32
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -47,6 +48,17 @@ bool DeviceDeniesAccess([[maybe_unused]] const std::string& device)
 #endif
 }
 
+// Whether the device has hung up: removed, or the far end of a pseudo-terminal closed.
+bool HungUp([[maybe_unused]] const QSerialPort& port)
+{
+#ifdef _WIN32
+    return port.error() == QSerialPort::ResourceError;
+#else
+    pollfd p{static_cast<int>(port.handle()), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#endif
+}
+
 SerialProblem DescribeOpenFailure(const QSerialPort& port, const std::string& device)
 {
     SerialProblem p;
@@ -81,9 +93,11 @@ DeviceLine::DeviceLine(std::string device, bool keepInput)
             ReadAvailable();
     });
     // A device that went away stays readable with nothing to read, and Qt keeps reporting the
-    // failed read: without a close the event loop would spin on it.
+    // failed read: without a close the event loop would spin on it. Qt reports a read that
+    // found nothing (the bytes were taken by a write's look first) the same way.
     QObject::connect(m_port.get(), &QSerialPort::errorOccurred, m_port.get(), [this](QSerialPort::SerialPortError e) {
-        if (HasInputHandler() && !m_writing && (e == QSerialPort::ReadError || e == QSerialPort::ResourceError))
+        if (HasInputHandler() && !m_writing && (e == QSerialPort::ReadError || e == QSerialPort::ResourceError)
+            && HungUp(*m_port))
             LoseWhileReading();
     });
 }
@@ -131,8 +145,9 @@ void DeviceLine::LoseWhileReading()
 {
     if (!m_port->isOpen())
         return;
-    // The system's words for a failed read are not kept by Qt; the reason stands alone.
-    m_lost = {SerialFault::DeviceRemoved, m_device, {}, 0, {}};
+    // The system's words for a failed read are not kept by Qt; a failed send's are.
+    if (!m_lost.IsSet())
+        m_lost = {SerialFault::DeviceRemoved, m_device, {}, 0, {}};
     m_port->close();
 }
 
@@ -192,6 +207,10 @@ void DeviceLine::Write(const CommandFrame& frame)
     case QSerialPort::ResourceError:
         why.fault = SerialFault::DeviceRemoved;
         why.detail = SystemText(m_port->errorString());
+        // Read as well, the device goes on failing its reads; every send after this one says
+        // what this one said.
+        if (HasInputHandler())
+            m_lost = why;
         break;
     default:
         why.detail = SystemText(m_port->errorString());

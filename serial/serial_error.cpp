@@ -41,8 +41,9 @@ std::string EnglishText(const SerialProblem& p)
     case SerialFault::NotOpen:
         return "Cannot send: the serial port is not open.";
     case SerialFault::DeviceRemoved:
-        return "Writing to " + line + " failed: the device was removed or is not responding ("
-            + p.detail + ").";
+        // A device found gone while it was read has no words of the system's.
+        return "Writing to " + line + " failed: the device was removed or is not responding"
+            + (p.detail.empty() ? std::string() : " (" + p.detail + ")") + ".";
     case SerialFault::NotTaken:
         return "Writing to " + line + " failed: the device takes no data (nothing accepted within "
             + std::to_string(p.value) + " ms).";

@@ -582,6 +582,7 @@ TEST_F(DialogTest, AboutBoxFromTheBackgroundMenu)
     ASSERT_NO_FATAL_FAILURE(StartDialog());
 
     QString menuText, caption, labels;
+    QStringList menuTexts;
     bool hasIcon = false;
     QTimer watcher;
     watcher.setInterval(20);
@@ -589,8 +590,10 @@ TEST_F(DialogTest, AboutBoxFromTheBackgroundMenu)
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             if (menu->actions().isEmpty())
                 return;
-            menuText = menu->actions().front()->text();
-            menu->setActiveAction(menu->actions().front());
+            for (QAction* action : menu->actions())
+                menuTexts << action->text();
+            menuText = menu->actions().back()->text();
+            menu->setActiveAction(menu->actions().back());
             // From a timer of its own: the About box runs its loop inside this key press,
             // and this watcher has to see it.
             QTimer::singleShot(0, menu, [menu] { QTest::keyClick(menu, Qt::Key_Return); });
@@ -625,6 +628,8 @@ TEST_F(DialogTest, AboutBoxFromTheBackgroundMenu)
     QApplication::sendEvent(m_dialog.get(), &event);
     watcher.stop();
 
+    // The line log's entry, then the About entry last.
+    EXPECT_EQ(menuTexts, (QStringList{QStringLiteral("线路记录(&L)...\tCtrl+L"), QStringLiteral("关于 Brenlo(&A)...")}));
     EXPECT_EQ(menuText, QStringLiteral("关于 Brenlo(&A)..."));
     EXPECT_EQ(caption, QStringLiteral("关于 Brenlo"));
     EXPECT_TRUE(labels.contains(QStringLiteral("Brenlo 1.0 版"))) << labels.toStdString();

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -386,11 +387,16 @@ TEST(MonitorListen, TcpAnswersThroughTheCameraModel)
 
 namespace {
 
-// A VISCA message as it goes on `kind`: bare, or in a VISCA-over-IP datagram (a command, or
-// an inquiry for 81 09 ...) with sequence number `sequence`.
+// A VISCA message as it goes on `kind`: bare, as Telnet data (FF doubled) on rfc2217, or in a
+// VISCA-over-IP datagram (a command, or an inquiry for 81 09 ...) with sequence number
+// `sequence`.
 Bytes OnLine(const std::string& kind, const std::string& hex, int sequence = 0)
 {
-    const Bytes message = Hex(hex);
+    Bytes message = Hex(hex);
+    if (kind == "rfc2217")
+        for (std::size_t i = 0; i < message.size(); ++i)
+            if (message[i] == 0xFF)
+                message.insert(message.begin() + static_cast<std::ptrdiff_t>(++i), 0xFF);
     if (kind != "visca-ip")
         return message;
     const bool inquiry = message.size() > 1 && message[1] == 0x09;
@@ -400,7 +406,7 @@ Bytes OnLine(const std::string& kind, const std::string& hex, int sequence = 0)
     return d;
 }
 
-// An answer as it comes back on `kind`: bare, or in a reply datagram.
+// An answer as it comes back on `kind`: as OnLine, in a reply datagram on visca-ip.
 Bytes AnswerOnLine(const std::string& kind, const std::string& hex, int sequence = 0)
 {
     Bytes d = OnLine(kind, hex, sequence);
@@ -414,9 +420,9 @@ Bytes AnswerOnLine(const std::string& kind, const std::string& hex, int sequence
 // own messages only. A stream's sender has gone once the monitor says so.
 TEST(MonitorListen, TheNextSenderGetsNothingOwedToTheLast)
 {
-    for (const std::string kind : {"tcp", "udp", "visca-ip"}) {
+    for (const std::string kind : {"tcp", "rfc2217", "udp", "visca-ip"}) {
         SCOPED_TRACE(kind);
-        const bool stream = kind == "tcp";
+        const bool stream = kind == "tcp" || kind == "rfc2217";
         Listening l(kind, {"--answer", "--answer-delay", "300"});
         const int gone = Connect(l.Port(), stream ? SOCK_STREAM : SOCK_DGRAM);
         ASSERT_GE(gone, 0);
@@ -451,35 +457,74 @@ long PeakMemoryKb(pid_t pid)
     return 0;
 }
 
-// A sender that floods a TCP line faster than the monitor can print it: what the monitor has
-// not read yet waits in the sender's send, held back by TCP, not in the monitor's memory.
-// Output to /dev/null, so that the port comes from standard error.
+// A sender that floods a TCP line faster than the monitor can print or answer it: what the
+// monitor has not read yet waits in the sender's send, held back by TCP, not in the monitor's
+// memory. That holds for garbage, and for inquiries that a sender never reads the answers to,
+// whether the answers pile up on the way back (no delay) or in the schedule (a long delay,
+// where the monitor answers the first 4096 and says that the rest gets none). The sender
+// stops when everything is sent, or when the monitor has taken nothing for 2 s. Output to
+// /dev/null, so that the port comes from standard error.
 TEST(MonitorListen, TcpFloodKeepsMemoryBounded)
 {
-    MonitorProcess m(kMonitor, {"--listen", "tcp:0"}, "/dev/null");
-    const auto said = m.ReadErrorLine();
-    ASSERT_TRUE(said.has_value()) << m.RemainingError();
-    const auto colon = said->rfind(':');
-    const int fd = Connect(std::atoi(said->c_str() + colon + 1));
-    ASSERT_GE(fd, 0) << *said;
     Bytes garbage(64 * 1024);
     for (std::size_t i = 0; i < garbage.size(); ++i)
         garbage[i] = static_cast<std::uint8_t>(0x20 + i % 0x5F);  // no frame starts in it
-    constexpr int kChunks = 1600;  // 100 MB
-    int sent = 0;
-    while (sent < kChunks && Send(fd, garbage))
-        ++sent;
-    EXPECT_EQ(sent, kChunks);
-    const long peakKb = PeakMemoryKb(m.Pid());
-    RecordProperty("peak_memory_kb", static_cast<int>(peakKb));
-    std::printf("brenlo-monitor --listen tcp after a 100 MB flood: peak memory %ld kB\n", peakKb);
-    EXPECT_GT(peakKb, 0);
+    Bytes inquiries;
+    while (inquiries.size() + 5 <= 64 * 1024)
+        for (const std::uint8_t b : Hex("81 09 04 00 FF"))  // power inquiry
+            inquiries.push_back(b);
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        const Bytes& chunk;
+        const char* said;  // on standard error, or nullptr
+    } kCases[] = {
+        {"garbage", {}, garbage, nullptr},
+        {"answers not read", {"--answer", "--answer-delay", "0"}, inquiries, nullptr},
+        {"answers owed", {"--answer", "--answer-delay", "1500"}, inquiries, "more than 4096 are owed"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"--listen", "tcp:0"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        MonitorProcess m(kMonitor, args, "/dev/null");
+        const auto said = m.ReadErrorLine();
+        ASSERT_TRUE(said.has_value()) << m.RemainingError();
+        const int fd = Connect(std::atoi(said->c_str() + said->rfind(':') + 1));
+        ASSERT_GE(fd, 0) << *said;
+        constexpr std::size_t kFlood = 100 << 20;
+        std::size_t sent = 0;
+        while (sent < kFlood) {
+            const ssize_t n = ::send(fd, c.chunk.data(), c.chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+                continue;
+            }
+            pollfd p{fd, POLLOUT, 0};
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                break;
+            if (::poll(&p, 1, 2000) <= 0)
+                break;  // held back
+        }
+        const long peakKb = PeakMemoryKb(m.Pid());
+        RecordProperty(std::string("peak_memory_kb ") + c.name, static_cast<int>(peakKb));
+        std::printf("brenlo-monitor --listen tcp%s, %zu MB of %s taken: peak memory %ld kB\n",
+                    c.options.empty() ? "" : " --answer", sent >> 20, c.name, peakKb);
+        EXPECT_GT(peakKb, 0);
 #ifndef __SANITIZE_ADDRESS__
-    // AddressSanitizer keeps freed blocks in quarantine (256 MB by default), so there the peak
-    // says nothing of what the monitor holds.
-    EXPECT_LT(peakKb, 64 * 1024) << "the flood piled up in the monitor";
+        // AddressSanitizer keeps freed blocks in quarantine (256 MB by default), so there the
+        // peak says nothing of what the monitor holds.
+        EXPECT_LT(peakKb, 64 * 1024) << "the flood piled up in the monitor";
 #endif
-    ::close(fd);
+        ::close(fd);
+        m.Signal(SIGTERM);
+        const auto status = m.WaitExit();
+        const std::string error = m.RemainingError();
+        EXPECT_EQ(status, 0) << error;
+        if (c.said) {
+            EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        }
+    }
 }
 
 } // namespace

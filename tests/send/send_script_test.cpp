@@ -132,6 +132,10 @@ TEST(SendScript, ABadScriptIsStatusTwoAndNothingIsSent)
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.error.find("cannot read the script " + dir.file("none") + ": No such file or directory"),
               std::string::npos) << missing.error;
+    const SendRun folder = RunSend({"--device", line.SlavePath(), "--protocol", "VISCA", "--script", dir.path().string()});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_NE(folder.error.find("cannot read the script " + dir.path().string() + ": Is a directory"), std::string::npos)
+        << folder.error;
     EXPECT_TRUE(line.Read(SIZE_MAX, std::chrono::milliseconds(100)).empty());
 }
 

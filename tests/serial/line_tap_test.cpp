@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,48 @@ TEST_F(LineTap, PulledAdapterEndsTheHearing)
         EXPECT_EQ(e.Problem().fault, SerialFault::DeviceRemoved);
     }
     EXPECT_TRUE(m_heard.Events().empty());
+}
+
+// A send from another handler of the same turn of the event loop takes the device's bytes
+// before the port's own readyRead comes to them, which then reads nothing: that is no lost
+// device, and the sends after it go out.
+TEST_F(LineTap, ReadThatFindsNothingIsNoLostDevice)
+{
+    int wake[2];
+    ASSERT_EQ(::pipe(wake), 0);
+    // Made before the port opens, so that the loop turns to it first.
+    QSocketNotifier notifier(wake[0], QSocketNotifier::Read);
+    int sends = 0;
+    std::string failed;
+    const auto send = [&] {
+        try {
+            SendHexCommand(m_comm, kLeft);
+            ++sends;
+        } catch (const SerialError& e) {
+            failed = e.what();
+        }
+    };
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        char c;
+        (void)::read(wake[0], &c, 1);
+        send();
+    });
+    m_comm.SetTap(m_heard.Tap());
+    Connect(m_comm);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    for (int round = 0; round < 20 && failed.empty(); ++round) {
+        ASSERT_TRUE(m_pty->Write("90 41 FF"));
+        ASSERT_TRUE(m_pty->WaitUntilReadableAtSlave(3));
+        ASSERT_EQ(::write(wake[1], "x", 1), 1);
+        ASSERT_TRUE(m_heard.RunUntilReceived(3u * (round + 1)));
+        // The turn of the loop after it, where the port looks at its device.
+        QCoreApplication::processEvents();
+        send();
+    }
+    EXPECT_EQ(failed, "");
+    EXPECT_EQ(sends, 40);
+    ::close(wake[0]);
+    ::close(wake[1]);
 }
 
 // brenlo-monitor --answer at the far end of each kind of network line: the answers come from

@@ -1,0 +1,252 @@
+// From a press of a pad button to its frame at the line, with the far end quiet and with it
+// flooding the dialog with answers, which the line log reads and judges as they come. The
+// real dialog in VISCA on a pseudo-terminal; the press and the release of the up-left corner
+// button (whose click sends nothing more) are posted to the button as the window system
+// would deliver them, behind whatever the event loop has to do, and a thread of this program
+// stamps each frame's arrival at the master end.
+//
+//   flood_latency [presses] [flood bytes per second]      (defaults 300 and 1000000)
+//
+// Rounds: quiet with the log's window closed; flood with it closed; flood with it open.
+// Prints the median and the 99th percentile of press to bytes, and the flood's rate reached.
+
+#include "brenlo.h"
+#include "brenloDlg.h"
+#include "control_ids.h"
+#include "files.h"
+#include "line_log_window.h"
+#include "test_application.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The master end of the pair: one thread stamps every byte that arrives, another may write a
+// flood of answers.
+class Line {
+public:
+    Line()
+    {
+        char name[256] = {};
+        if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
+            return;
+        termios t{};
+        ::tcgetattr(m_master, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(m_master, TCSANOW, &t);
+        m_path = name;
+        m_reader = std::thread([this] { Read(); });
+    }
+    ~Line()
+    {
+        StopFlood();
+        m_stop = true;
+        if (m_reader.joinable())
+            m_reader.join();
+        ::close(m_master);
+        ::close(m_slave);
+    }
+    const std::string& Path() const { return m_path; }
+
+    // Bytes received so far, and when the n-th of them came.
+    std::size_t Received() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_times.size();
+    }
+    Clock::time_point ArrivalOf(std::size_t n) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_times.at(n);
+    }
+
+    // Writes answers at `bytesPerSecond`, 10 ms worth at a time, until StopFlood.
+    void StartFlood(long bytesPerSecond)
+    {
+        m_flooding = true;
+        m_flood = std::thread([this, bytesPerSecond] {
+            std::string chunk;
+            const std::uint8_t answer[] = {0x90, 0x41, 0xFF, 0x90, 0x51, 0xFF};
+            while (chunk.size() < static_cast<std::size_t>(bytesPerSecond / 100))
+                chunk.append(reinterpret_cast<const char*>(answer), sizeof answer);
+            auto next = Clock::now();
+            const auto start = next;
+            while (m_flooding) {
+                const ssize_t n = ::write(m_master, chunk.data(), chunk.size());
+                if (n > 0)
+                    m_flooded += n;
+                next += std::chrono::milliseconds(10);
+                std::this_thread::sleep_until(next);
+            }
+            m_floodSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        });
+    }
+    // Stops the flood; the bytes per second it reached.
+    double StopFlood()
+    {
+        if (!m_flood.joinable())
+            return 0;
+        m_flooding = false;
+        m_flood.join();
+        const double rate = m_floodSeconds > 0 ? static_cast<double>(m_flooded) / m_floodSeconds : 0;
+        m_flooded = 0;
+        return rate;
+    }
+
+private:
+    void Read()
+    {
+        std::uint8_t buffer[4096];
+        while (!m_stop) {
+            pollfd p{m_master, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0)
+                continue;
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            const auto now = Clock::now();
+            if (n <= 0)
+                continue;
+            std::lock_guard lock(m_mutex);
+            m_times.insert(m_times.end(), static_cast<std::size_t>(n), now);
+        }
+    }
+
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_path;
+    std::thread m_reader;
+    std::thread m_flood;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_flooding{false};
+    std::atomic<long> m_flooded{0};
+    double m_floodSeconds = 0;
+    mutable std::mutex m_mutex;
+    std::vector<Clock::time_point> m_times;
+};
+
+void Post(QWidget* widget, QEvent::Type type)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    QCoreApplication::postEvent(widget, new QMouseEvent(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                                                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                        Qt::NoModifier));
+}
+
+// Posts the event and runs the event loop until the frame's 9 bytes have come; the time it took.
+bool TimeFrame(Line& line, QWidget* button, QEvent::Type type, std::vector<double>& ms)
+{
+    const std::size_t before = line.Received();
+    const auto start = Clock::now();
+    Post(button, type);
+    const auto give_up = start + std::chrono::seconds(10);
+    while (line.Received() < before + 9) {
+        if (Clock::now() > give_up) {
+            std::fprintf(stderr, "received %zu of %zu\n", line.Received(), before + 9);
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    ms.push_back(std::chrono::duration<double, std::milli>(line.ArrivalOf(before + 8) - start).count());
+    return true;
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+// Runs the event loop for `ms`, as the operator's pauses between presses leave it.
+void Idle(int ms)
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int presses = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    const long flood = argc > 2 ? std::max(1L, std::atol(argv[2])) : 1'000'000;
+    const auto application = MakeTestApplication(argc, argv, {.look = &CBrenloApp::EnableClassicLook});
+
+    Line line;
+    ScratchWorkingDir folder;
+    WriteText("system.ini", "[videoparam]\nytxy=VISCA\n[ports]\nCOM3=" + line.Path() + "\n");
+
+    CBrenloDlg dialog;
+    int errors = 0;
+    dialog.SetErrorReporter([&errors](const QString& message) {
+        ++errors;
+        std::fprintf(stderr, "error: %s\n", qPrintable(message));
+    });
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return 1;
+    const auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+    click(dialog.Control(Ctl::Connect));
+    click(dialog.Control(Ctl::CameraControl));
+    QWidget* button = dialog.Control(Ctl::UpLeft);
+    if (!button->isEnabled()) {
+        std::fprintf(stderr, "not connected\n");
+        return 1;
+    }
+    Idle(100);
+
+    std::printf("press to bytes at the line, %d presses and %d releases a round; flood %ld bytes/s of ACK and "
+                "completion\n", presses, presses, flood);
+    const struct {
+        const char* name;
+        bool flood;
+        bool window;
+    } rounds[] = {{"quiet, log closed", false, false}, {"flood, log closed", true, false}, {"flood, log open", true, true}};
+    double quietMedian = 0;
+    for (const auto& round : rounds) {
+        if (round.window)
+            dialog.ShowLineLog();
+        if (round.flood)
+            line.StartFlood(flood);
+        Idle(200);
+        std::vector<double> ms;
+        for (int i = 0; i < presses; ++i) {
+            if (!TimeFrame(line, button, QEvent::MouseButtonPress, ms) || !TimeFrame(line, button, QEvent::MouseButtonRelease, ms)) {
+                std::fprintf(stderr, "a frame did not come\n");
+                return 1;
+            }
+            Idle(5 + i % 10);
+        }
+        const double rate = line.StopFlood();
+        Idle(200);
+        const double median = Percentile(ms, 0.5);
+        if (!round.flood)
+            quietMedian = median;
+        std::printf("%-18s median %6.3f ms (x%.2f)  p99 %6.3f ms", round.name, median, median / quietMedian,
+                    Percentile(ms, 0.99));
+        if (round.flood)
+            std::printf("  flood reached %.0f bytes/s", rate);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    return errors == 0 ? 0 : 1;
+}
