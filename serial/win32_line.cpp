@@ -1,11 +1,17 @@
 #include "win32_line.h"
 
+#include <QTimer>
+
 #include <windows.h>
 
 #include <algorithm>
 #include <cctype>
 
 namespace {
+
+// How often an input handler's line looks at the device while the event loop runs: often
+// enough that an answer shows at once, each look a single call that does not wait.
+constexpr int kPollIntervalMs = 10;
 
 // The system's own words for a Win32 error, in the system's 8-bit encoding, without the
 // line break and the full stop FormatMessage ends them with.
@@ -201,6 +207,14 @@ SerialProblem Win32Line::Open(const LineSettings& settings)
     m_settings = settings;
     m_readWaitMs = 0;
     m_lost = false;
+    if (HasInputHandler()) {
+        if (!m_poll) {
+            m_poll = std::make_unique<QTimer>();
+            m_poll->setInterval(kPollIntervalMs);
+            QObject::connect(m_poll.get(), &QTimer::timeout, m_poll.get(), [this] { Poll(); });
+        }
+        m_poll->start();
+    }
     return {};
 }
 
@@ -211,6 +225,8 @@ bool Win32Line::IsOpen() const
 
 void Win32Line::Close()
 {
+    if (m_poll)
+        m_poll->stop();
     if (m_handle == INVALID_HANDLE_VALUE)
         return;
     CloseHandle(m_handle);
@@ -242,6 +258,8 @@ void Win32Line::ThrowLost(unsigned long error)
 {
     m_lost = true;
     m_lostError = error;
+    if (m_poll)
+        m_poll->stop();
     throw SerialError({SerialFault::DeviceRemoved, m_device, ErrorText(error), 0, {}});
 }
 
@@ -251,8 +269,14 @@ void Win32Line::Write(const CommandFrame& frame)
         throw SerialError({SerialFault::NotOpen, m_device, {}, 0, {}});
     if (m_lost)
         ThrowLost(m_lostError);
-    if (!m_keepInput)
+    if (HasInputHandler()) {
+        // What came since the timer last looked (a click pair's pause) goes to the handler
+        // before this frame does.
+        if (const DWORD error = HandOnArrived())
+            ThrowLost(error);
+    } else if (!m_keepInput) {
         PurgeComm(m_handle, PURGE_RXCLEAR);
+    }
     DWORD written = 0;
     const BOOL ok = WriteFile(m_handle, frame.data(), static_cast<DWORD>(frame.size()), &written, nullptr);
     if (ok && written == frame.size())
@@ -284,26 +308,26 @@ bool Win32Line::SetReadWait(int waitMs)
     return true;
 }
 
-CommandFrame Win32Line::TakeInput(int waitMs)
+unsigned long Win32Line::Read(int waitMs, CommandFrame& data)
 {
-    if (!IsOpen())
-        throw SerialError({SerialFault::NotOpen, m_device, {}, 0, {}});
-    if (!m_keepInput)
-        return {};
-    if (m_lost)
-        ThrowLost(m_lostError);
-    // With ReadIntervalTimeout and ReadTotalTimeoutMultiplier at MAXDWORD, ReadFile returns at
-    // once with what has arrived, or waits up to the constant for the first byte.
-    if (!SetReadWait(waitMs))
-        ThrowLost(GetLastError());
-    CommandFrame data(4096);
+    // With ReadIntervalTimeout at MAXDWORD and no total time, ReadFile returns at once with
+    // what has arrived; otherwise it waits up to the constant for the first byte.
+    data.clear();
+    if (!SetReadWait(waitMs)) {
+        const DWORD error = GetLastError();
+        return error != 0 ? error : ERROR_GEN_FAILURE;
+    }
+    data.resize(4096);
     DWORD got = 0;
     if (!ReadFile(m_handle, data.data(), static_cast<DWORD>(data.size()), &got, nullptr)) {
         const DWORD error = GetLastError();
-        if (error != ERROR_TIMEOUT && error != ERROR_SEM_TIMEOUT)
-            ThrowLost(error);
+        if (error != ERROR_TIMEOUT && error != ERROR_SEM_TIMEOUT) {
+            data.clear();
+            return error;
+        }
         got = 0;
     }
+    data.resize(got);
     // A read that found nothing may be on a device that has gone: a pseudo-terminal that hung
     // up reads as empty, and the line's status is what fails then (as it does on Windows for
     // an adapter that was pulled).
@@ -311,8 +335,49 @@ CommandFrame Win32Line::TakeInput(int waitMs)
         DWORD errors = 0;
         const DWORD status = ClearCommError(m_handle, &errors, nullptr) ? 0 : GetLastError();
         if (MeansDeviceLost(status))
-            ThrowLost(status);
+            return status;
     }
-    data.resize(got);
+    return 0;
+}
+
+unsigned long Win32Line::HandOnArrived()
+{
+    CommandFrame data;
+    // A full buffer may have more behind it; a bound, so that a far end that never stops
+    // talking cannot keep the loop here.
+    for (int round = 0; round < 64; ++round) {
+        if (const DWORD error = Read(0, data))
+            return error;
+        HandOn(data);
+        if (data.size() < 4096)
+            break;
+    }
+    return 0;
+}
+
+void Win32Line::Poll()
+{
+    if (!IsOpen() || m_lost)
+        return;
+    if (const DWORD error = HandOnArrived()) {
+        // As a failed write does: every write after this says why, until Close.
+        m_lost = true;
+        m_lostError = error;
+        m_poll->stop();
+    }
+}
+
+CommandFrame Win32Line::TakeInput(int waitMs)
+{
+    if (!IsOpen())
+        throw SerialError({SerialFault::NotOpen, m_device, {}, 0, {}});
+    // With an input handler, what arrives goes to it.
+    if (!m_keepInput || HasInputHandler())
+        return {};
+    if (m_lost)
+        ThrowLost(m_lostError);
+    CommandFrame data;
+    if (const DWORD error = Read(waitMs, data))
+        ThrowLost(error);
     return data;
 }

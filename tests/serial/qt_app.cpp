@@ -1,5 +1,6 @@
-// Qt's I/O objects want an application object, as the program has one; no test ever runs its
-// event loop, so everything the serial layer does must work without one.
+// Qt's I/O objects want an application object, as the program has one; only the tests of a
+// line's input handler run its event loop, so everything else the serial layer does must work
+// without one.
 #include "application_environment.h"
 
 namespace {

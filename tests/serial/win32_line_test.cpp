@@ -11,9 +11,16 @@
 
 #include "connect_sequence.h"
 #include "files.h"
+#include "hex_bytes.h"
+#include "hex_command.h"
 #include "mscomm.h"
 #include "serial_error.h"
 #include "wine_pty.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -260,6 +268,102 @@ TEST_F(Win32SerialLink, InputIsDroppedUnlessKeptAndALostLineRaises)
         EXPECT_EQ(e.Problem().fault, SerialFault::DeviceRemoved) << e.what();
         EXPECT_EQ(e.Problem().line, m_pty->Port());
     }
+}
+
+// The line log's hearing: CMSComm's tap in order, "sent 81 ... FF" and "received ..." for the
+// bytes that came between two frames, however many calls brought them.
+class Heard {
+public:
+    CMSComm::Tap Tap()
+    {
+        return {[this](std::span<const std::uint8_t> bytes) {
+                    if (m_events.empty() || m_events.back().rfind("received", 0) != 0)
+                        m_events.push_back("received");
+                    m_events.back() += " " + BytesToHexText(bytes);
+                    m_received += bytes.size();
+                },
+                [this](const CommandFrame& frame) { m_events.push_back("sent " + BytesToHexText(frame)); }};
+    }
+    const std::vector<std::string>& Events() const { return m_events; }
+
+    // Runs the event loop until `count` bytes have been received in all (20 s at most).
+    bool RunUntilReceived(std::size_t count)
+    {
+        const QDeadlineTimer deadline(20000);
+        while (m_received < count && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return m_received >= count;
+    }
+
+private:
+    std::vector<std::string> m_events;
+    std::size_t m_received = 0;
+};
+
+const std::string kLeft = "81 01 06 01 18 17 01 03 FF";
+const std::string kStop = "81 01 06 01 18 17 03 03 FF";
+const std::string kAckCompletion = "90 41 FF 90 51 FF";
+
+class Win32LineTap : public Win32SerialLink {
+protected:
+    Heard m_heard;
+};
+
+// The camera answers while nobody reads (the pause of a click pair): the next send hands those
+// bytes on before its own frame; with the event loop running, answers come by themselves.
+TEST_F(Win32LineTap, AnswersAreHeardInLineOrder)
+{
+    m_comm.SetTap(m_heard.Tap());
+    Connect(m_comm);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+
+    m_comm.SetOutput(Hex(kLeft));
+    ASSERT_EQ(m_pty->Read(9), Hex(kLeft));
+    m_pty->Write(Hex(kAckCompletion));
+    ASSERT_TRUE(m_pty->WaitUntilWaitingAtSlave(6));
+    m_comm.SetOutput(Hex(kStop));
+    ASSERT_EQ(m_pty->Read(9), Hex(kStop));
+    m_pty->Write(Hex("90 41 FF 55"));
+    ASSERT_TRUE(m_heard.RunUntilReceived(10));
+    EXPECT_EQ(m_heard.Events(), (std::vector<std::string>{
+        "sent " + kLeft, "received " + kAckCompletion, "sent " + kStop, "received 90 41 FF 55"}));
+}
+
+// A port pulled while the event loop reads it: nothing is heard, the line stays open until it
+// is closed and its next send says the device went away; opened again on a port that is
+// there, the answers are heard again.
+TEST_F(Win32LineTap, PulledAdapterWhileReadingIsLostAndReopenHearsAgain)
+{
+    m_comm.SetTap(m_heard.Tap());
+    Connect(m_comm);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    m_pty->Pull();
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    EXPECT_TRUE(m_comm.GetPortOpen());
+    for (int i = 0; i < 2; ++i) {
+        try {
+            m_comm.SetOutput(Hex(kLeft));
+            ADD_FAILURE() << "send " << i << " to a vanished device went through";
+        } catch (const SerialError& e) {
+            EXPECT_EQ(e.Problem().fault, SerialFault::DeviceRemoved) << e.what();
+            EXPECT_EQ(e.Problem().line, m_pty->Port());
+        }
+    }
+    EXPECT_TRUE(m_heard.Events().empty());
+    m_comm.SetPortOpen(false);
+
+    m_pty = std::make_unique<WinePty>();
+    MapPort(3, m_pty->Port());
+    Connect(m_comm);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    m_comm.SetOutput(Hex(kStop));
+    ASSERT_EQ(m_pty->Read(9), Hex(kStop));
+    m_pty->Write(Hex(kAckCompletion));
+    ASSERT_TRUE(m_heard.RunUntilReceived(6));
+    EXPECT_EQ(m_heard.Events(), (std::vector<std::string>{"sent " + kStop, "received " + kAckCompletion}));
 }
 
 } // namespace

@@ -90,6 +90,12 @@ public:
         }
         Ask("write " + hex);
     }
+    // Waits until `count` bytes wait at the slave, not yet read by the program under test
+    // (20 s at most); false when they never did.
+    bool WaitUntilWaitingAtSlave(std::size_t count, int withinMs = 20000)
+    {
+        return std::stoul(Ask("waiting " + std::to_string(count) + " " + std::to_string(withinMs))) >= count;
+    }
     // The slave's line settings, read with tcgetattr: speed, csize, parenb, parodd, cstopb,
     // crtscts, ixon, ixoff, opost.
     std::map<std::string, int> Attributes()

@@ -16,6 +16,8 @@ line; each answer is one line, "ok ..." or "error ...":
                    then), in milliseconds of the agent's clock: "ok HEX A,A,... E,E,..."
   now              the agent's clock in milliseconds
   write HEX        writes the bytes at the master (the far end talking)
+  waiting N MS     waits up to MS milliseconds until N bytes wait at the slave, unread by
+                   its user; answers "ok" and how many wait
   attr             the line settings the slave's user set (tcgetattr): "ok speed=9600
                    csize=8 parenb=0 parodd=0 cstopb=0 crtscts=0 ixon=0 ixoff=0 opost=0"
   pull             closes the master: a pulled adapter, as the slave's user sees it
@@ -27,8 +29,10 @@ when COMMAND ends. The agent exits with COMMAND's status.
 
 import os
 import pty
+import fcntl
 import select
 import socket
+import struct
 import subprocess
 import sys
 import termios
@@ -118,6 +122,16 @@ class Pair:
             data += chunk
         return data
 
+    def waiting(self, count, within_ms):
+        end = now_ms() + within_ms
+        while True:
+            held = 0
+            if self.slave is not None:
+                held = struct.unpack("i", fcntl.ioctl(self.slave, termios.TIOCINQ, b"\0\0\0\0"))[0]
+            if held >= count or now_ms() >= end:
+                return held
+            time.sleep(0.001)
+
     def attributes(self):
         iflag, oflag, cflag, _, ispeed, ospeed, _ = termios.tcgetattr(self.master)
         sizes = {termios.CS5: 5, termios.CS6: 6, termios.CS7: 7, termios.CS8: 8}
@@ -179,6 +193,8 @@ def serve(connection, dosdevices):
                 elif command == "write":
                     os.write(pairs[-1].master, bytes.fromhex(words[1] if len(words) > 1 else ""))
                     answer = ""
+                elif command == "waiting":
+                    answer = str(pairs[-1].waiting(int(words[1]), int(words[2])))
                 elif command == "attr":
                     answer = pairs[-1].attributes()
                 elif command == "pull":
