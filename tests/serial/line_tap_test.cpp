@@ -4,12 +4,12 @@
 // brenlo-monitor --answer as the camera at the far end of each kind of network line.
 
 #include "child_process.h"
+#include "heard_tap.h"
 #include "hex_bytes.h"
 #include "send_command.h"
 #include "serial_link_fixture.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -27,36 +27,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// The tap's calls in order: "sent 81 ... FF", and "received ..." for the bytes that came
-// between two frames, however many calls brought them.
-class Heard {
-public:
-    CMSComm::Tap Tap()
-    {
-        return {[this](std::span<const std::uint8_t> bytes) {
-                    if (m_events.empty() || m_events.back().rfind("received", 0) != 0)
-                        m_events.push_back("received");
-                    m_events.back() += " " + BytesToHexText(CommandFrame(bytes.begin(), bytes.end()));
-                    m_received += bytes.size();
-                },
-                [this](const CommandFrame& frame) { m_events.push_back("sent " + BytesToHexText(frame)); }};
-    }
-    const std::vector<std::string>& Events() const { return m_events; }
-
-    // Runs the event loop until `count` bytes have been received in all (20 s at most).
-    bool RunUntilReceived(std::size_t count)
-    {
-        const QDeadlineTimer deadline(20000);
-        while (m_received < count && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return m_received >= count;
-    }
-
-private:
-    std::vector<std::string> m_events;
-    std::size_t m_received = 0;
-};
 
 const std::string kLeft = "81 01 06 01 18 17 01 03 FF";
 const std::string kStop = "81 01 06 01 18 17 03 03 FF";
