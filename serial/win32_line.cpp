@@ -251,7 +251,9 @@ void Win32Line::Write(const CommandFrame& frame)
         throw SerialError({SerialFault::NotOpen, m_device, {}, 0, {}});
     if (m_lost)
         ThrowLost(m_lostError);
-    if (!m_keepInput)
+    if (HasInputHandler())
+        HandOnWaiting();
+    else if (!m_keepInput)
         PurgeComm(m_handle, PURGE_RXCLEAR);
     DWORD written = 0;
     const BOOL ok = WriteFile(m_handle, frame.data(), static_cast<DWORD>(frame.size()), &written, nullptr);
@@ -265,6 +267,20 @@ void Win32Line::Write(const CommandFrame& frame)
     if (MeansDeviceLost(error))
         ThrowLost(error);
     throw SerialError({SerialFault::WriteFailed, m_device, ErrorText(error), 0, {}});
+}
+
+void Win32Line::HandOnWaiting()
+{
+    // A look, no wait; a device that fails it is reported by the write that follows.
+    if (!SetReadWait(0))
+        return;
+    CommandFrame data(4096);
+    for (int reads = 0; reads < 16; ++reads) {
+        DWORD got = 0;
+        if (!ReadFile(m_handle, data.data(), static_cast<DWORD>(data.size()), &got, nullptr) || got == 0)
+            return;
+        HandOn({data.data(), got});
+    }
 }
 
 void Win32Line::DiscardOutput()

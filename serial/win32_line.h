@@ -10,8 +10,9 @@
 
 class Win32Line : public CommLine {
 public:
-    // `keepInput`: what arrives is read for TakeInput; otherwise it is dropped before every
-    // write, so no receive buffer fills up behind our back. The device is always opened for
+    // `keepInput`: what arrives is read for TakeInput; with an input handler it goes to the
+    // handler before every write; otherwise it is dropped before every write, so no receive
+    // buffer fills up behind our back. The device is always opened for
     // reading and writing: a handle opened for writing only is refused the settings calls.
     Win32Line(std::string device, bool keepInput);
     ~Win32Line() override;
@@ -32,6 +33,9 @@ public:
 
 private:
     [[noreturn]] void ThrowLost(unsigned long error);
+    // Hands what has arrived to the input handler. The line is read only here, before each
+    // write: nothing watches the device between two sends.
+    void HandOnWaiting();
     bool SetReadWait(int waitMs);
 
     void* m_handle;  // a Win32 HANDLE; INVALID_HANDLE_VALUE while closed
