@@ -12,8 +12,8 @@ class Win32Line : public CommLine {
 public:
     // `keepInput`: what arrives is read for TakeInput; with an input handler it goes to the
     // handler before every write; otherwise it is dropped before every write, so no receive
-    // buffer fills up behind our back. The device is always opened for
-    // reading and writing: a handle opened for writing only is refused the settings calls.
+    // buffer fills up behind our back. The device is always opened for reading and writing:
+    // Wine refuses every settings call on a handle opened for writing only.
     Win32Line(std::string device, bool keepInput);
     ~Win32Line() override;
     Win32Line(const Win32Line&) = delete;
