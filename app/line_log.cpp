@@ -135,9 +135,7 @@ void CLineLog::Received(std::span<const std::uint8_t> bytes)
 
 void CLineLog::LineOpened(int baud)
 {
-    const std::int64_t floor = 20'000'000;
-    const std::int64_t tenCharacters = baud > 0 ? 10LL * 10 * 1'000'000'000 / baud : floor;
-    m_idleNs = std::max(floor, tenCharacters);
+    m_idleNs = decode::QuietGapNs(baud);
 }
 
 void CLineLog::LineClosed()
