@@ -2,6 +2,7 @@
 
 #include "frame_decoder.h"
 #include "frame_output.h"
+#include "reply.h"
 
 #include <QBrush>
 #include <QColor>
@@ -135,9 +136,7 @@ void CLineLog::Received(std::span<const std::uint8_t> bytes)
 
 void CLineLog::LineOpened(int baud)
 {
-    const std::int64_t floor = 20'000'000;
-    const std::int64_t tenCharacters = baud > 0 ? 10LL * 10 * 1'000'000'000 / baud : floor;
-    m_idleNs = std::max(floor, tenCharacters);
+    m_idleNs = decode::QuietGapNs(baud);
 }
 
 void CLineLog::LineClosed()
@@ -159,7 +158,7 @@ void CLineLog::Add(const decode::LineFrame& frame, bool sent)
     if (sent) {
         if (decode::IsQuestion(frame)) {
             record.verdict = Verdict::Waiting;
-            m_questions.push_back({serial, frame, frame.timeNs});
+            m_questions.push_back({serial, frame, frame.timeNs, std::nullopt});
             if (m_questions.size() > kMaxRecords)
                 m_questions.pop_front();
             ArmReplyTimer();
@@ -186,6 +185,10 @@ void CLineLog::Judge(Record& record)
     if (reply.kind != decode::ReplyKind::NotAReply)
         record.reply = reply.meaning;
     if (m_questions.empty() || reply.kind == decode::ReplyKind::NotAReply)
+        return;
+    // An answer that is not this question's (a second ACK, a completion or error from another
+    // socket than its ACK's) keeps its own verdict and leaves the question open.
+    if (!decode::AnswersQuestion(m_questions.front().frame, reply, m_questions.front().ackSocket, false))
         return;
     const Question question = m_questions.front();
     Record* asked = Find(question.serial);

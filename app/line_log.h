@@ -109,6 +109,7 @@ private:
         std::uint64_t serial;  // the record's
         decode::LineFrame frame;
         std::int64_t sentNs;
+        std::optional<int> ackSocket;  // the socket its ACK named
     };
 
     std::int64_t Now() const;

@@ -29,6 +29,18 @@
 
 namespace decode {
 
+// How long a line must stay quiet before the bytes kept for a frame are taken as unknown:
+// 20 ms, or 10 characters (of 10 bits) where the line is so slow that frames themselves have
+// gaps. `baud` 0 (no line speed: a network line, a virtual line) gives the 20 ms.
+constexpr std::int64_t QuietGapNs(int baud)
+{
+    constexpr std::int64_t floor = 20'000'000;
+    if (baud <= 0)
+        return floor;
+    const std::int64_t tenCharacters = 10LL * 10 * 1'000'000'000 / baud;
+    return tenCharacters > floor ? tenCharacters : floor;
+}
+
 class FrameDecoder {
 public:
     using Sink = std::function<void(const LineFrame&)>;

@@ -163,4 +163,26 @@ bool IsQuestion(const LineFrame& frame)
     }
 }
 
+bool NeedsAck(const LineFrame& question)
+{
+    const auto b = question.bytes();
+    return question.protocol == LineProtocol::Visca && b.size() >= 3 && IsViscaToOneCamera(b[0]) && b[1] == 0x01;
+}
+
+bool AnswersQuestion(const LineFrame& question, const Reply& reply, std::optional<int>& ackSocket, bool numbered)
+{
+    switch (reply.kind) {
+    case ReplyKind::NotAReply: return false;
+    case ReplyKind::ViscaAck:
+        if (!NeedsAck(question) || ackSocket)
+            return false;
+        ackSocket = reply.socket;
+        return true;
+    case ReplyKind::ViscaCompletion:
+        return !NeedsAck(question) || (ackSocket ? *ackSocket == reply.socket : numbered);
+    case ReplyKind::ViscaError: return !ackSocket || *ackSocket == reply.socket;
+    default: return true;
+    }
+}
+
 } // namespace decode

@@ -6,6 +6,7 @@
 #include "line_frame.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -45,5 +46,18 @@ Reply ReadReply(const LineFrame& frame, std::span<const std::uint8_t> question =
 // cancel to a camera, the address set and interface clear broadcasts, a Modbus request to one
 // unit (a broadcast to unit 0 is never answered).
 bool IsQuestion(const LineFrame& frame);
+
+// A VISCA command to one camera: accepted with an ACK into a socket, then completed or
+// refused from that socket.
+bool NeedsAck(const LineFrame& question);
+
+// Whether `reply` (read against `question`) answers that question, given the socket its ACK
+// named so far (`ackSocket`, set here when `reply` is that ACK): a second ACK answers nothing;
+// a command's completion counts only from its ACK's socket, except on a line whose message
+// numbers tie answers to messages already (`numbered`: a completion that overtook its ACK
+// counts) and for a frame that needs no ACK (the interface clear comes back round the chain
+// with no ACK); an error before any ACK may come from any socket, after one only from its
+// socket. brenlo-send and the dialog's line log judge answers by this one rule.
+bool AnswersQuestion(const LineFrame& question, const Reply& reply, std::optional<int>& ackSocket, bool numbered);
 
 } // namespace decode

@@ -1,6 +1,7 @@
 // brenlo-monitor: watches a serial line and prints every frame on it, decoded.
 
 #include "answer_mode.h"
+#include "frame_decoder.h"
 #include "listen_line.h"
 #include "monitor_loop.h"
 #include "monitor_options.h"
@@ -25,14 +26,10 @@
 
 namespace {
 
-// 20 ms of silence, or 10 characters where the line is so slow that frames themselves have gaps.
+// A virtual or network line has no line speed of its own.
 std::int64_t IdleGapNs(const monitor::MonitorOptions& o)
 {
-    const std::int64_t floor = 20'000'000;
-    if (o.virtualLine || o.listen)
-        return floor;
-    const std::int64_t tenCharacters = 10LL * 10 * 1'000'000'000 / o.baud;
-    return tenCharacters > floor ? tenCharacters : floor;
+    return decode::QuietGapNs(o.virtualLine || o.listen ? 0 : o.baud);
 }
 
 // A reader that went away ends the monitor as usual; any other failed write means the

@@ -179,13 +179,6 @@ struct Question {
     bool done = false;
 };
 
-// A VISCA command to one camera: accepted with an ACK into a socket, then completed from it.
-bool NeedsAck(const LineFrame& q)
-{
-    const auto b = q.bytes();
-    return q.protocol == decode::LineProtocol::Visca && b.size() >= 3 && IsViscaToOneCamera(b[0]) && b[1] == 0x01;
-}
-
 // A RESET in the middle of a run waits as long as the open's.
 constexpr int kResetWaitMs = 3000;
 
@@ -359,27 +352,11 @@ private:
     std::optional<Reply> Accept(Question& q, const LineFrame& frame)
     {
         const Reply r = decode::ReadReply(frame, q.frame.bytes());
-        switch (r.kind) {
-        case ReplyKind::NotAReply: return std::nullopt;
-        case ReplyKind::ViscaAck:
-            if (!NeedsAck(q.frame) || q.ackSocket)
-                return std::nullopt;
-            q.ackSocket = r.socket;
+        if (!decode::AnswersQuestion(q.frame, r, q.ackSocket, m_numbered != nullptr))
+            return std::nullopt;
+        if (r.kind == ReplyKind::ViscaAck) {
             q.heard = true;
             return r;
-        case ReplyKind::ViscaCompletion:
-            // A command's completion comes from the socket its ACK named; the interface
-            // clear broadcast comes back round the chain with no ACK. On a numbered line the
-            // number ties it to the message already: a completion that overtook its ACK counts.
-            if (NeedsAck(q.frame) && (q.ackSocket ? *q.ackSocket != r.socket : !m_numbered))
-                return std::nullopt;
-            break;
-        case ReplyKind::ViscaError:
-            // Refused before an ACK: any socket; after one, the socket it named.
-            if (q.ackSocket && *q.ackSocket != r.socket)
-                return std::nullopt;
-            break;
-        default: break;
         }
         q.heard = q.done = true;
         m_failed = m_failed || IsFailure(r.kind);

@@ -334,6 +334,23 @@ TEST_F(LineLogTest, GarbageAsHexAndTheSavedLogReadsAsTheMonitorsJson)
     EXPECT_EQ(Cell(0, CLineLog::GapColumn), QStringLiteral("-"));
 }
 
+// A completion counts for the command whose ACK named its socket: one from another socket (the
+// answer to some other command) is shown as a completion of its own and leaves the command
+// waiting for its own, as brenlo-send judges it.
+TEST_F(LineLogTest, ACompletionFromAnotherSocketLeavesTheCommandWaiting)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWith(m_line->SlavePath()));
+    Edit(Ctl::HexText)->setText(QStringLiteral("81 01 04 07 02 FF"));
+    Click(Ctl::HexSend);
+    ASSERT_EQ(m_line->Take(6), "81 01 04 07 02 FF");
+    ASSERT_TRUE(m_line->Write("90 41 FF 90 52 FF"));
+    ASSERT_TRUE(ShownUntil({"发送|81 01 04 07 02 FF|已收到 ACK，等待完成", "接收|90 41 FF|ACK", "接收|90 52 FF|完成"}))
+        << ::testing::PrintToString(Shown());
+    ASSERT_TRUE(m_line->Write("90 51 FF"));
+    ASSERT_TRUE(RunUntil([&] { return Rows() == 4 && Cell(0, CLineLog::VerdictColumn).startsWith(QStringLiteral("完成 ")); }))
+        << ::testing::PrintToString(Shown());
+}
+
 // The log keeps the newest records only, however many arrive, with the window open.
 TEST_F(LineLogTest, KeepsABoundedNumberOfRecords)
 {

@@ -434,3 +434,14 @@ TEST(DecoderStream, AnswersAreReadByTheQuestionBeforeThem)
 }
 
 } // namespace
+
+// The quiet gap that ends a frame: 20 ms, or the time of 10 characters of 10 bits on a line so
+// slow that this is longer (2400 baud: 41.67 ms; 300 baud: 333.3 ms). The monitor and the
+// dialog's line log both take it from here.
+TEST(QuietGap, TwentyMillisecondsOrTenCharacters)
+{
+    EXPECT_EQ(decode::QuietGapNs(0), 20'000'000);
+    EXPECT_EQ(decode::QuietGapNs(9600), 20'000'000);
+    EXPECT_EQ(decode::QuietGapNs(2400), 41'666'666);
+    EXPECT_EQ(decode::QuietGapNs(300), 333'333'333);
+}

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -244,6 +245,35 @@ TEST_F(Win32SerialLink, KeptInputIsTakenAndAWaitEndsWhenBytesArrive)
 
     m_comm.SetOutput({0x81, 0x09, 0x04, 0x47, 0xFF});
     EXPECT_EQ(m_pty->Read(5), (Bytes{0x81, 0x09, 0x04, 0x47, 0xFF}));
+}
+
+// With a tap (the dialog's line log), what arrived goes to it before the next frame is sent.
+TEST_F(Win32SerialLink, TapHearsWhatCameBeforeEachSend)
+{
+    std::vector<std::string> heard;
+    std::size_t received = 0;
+    m_comm.SetTap({[&](std::span<const std::uint8_t> bytes) {
+                       if (heard.empty() || heard.back() != "received")
+                           heard.push_back("received");
+                       received += bytes.size();
+                   },
+                   [&](const CommandFrame&) { heard.push_back("sent"); }});
+    Connect(m_comm);
+    ASSERT_TRUE(m_comm.GetPortOpen()) << m_comm.GetOpenError();
+    m_comm.SetOutput({0x81, 0x09, 0x04, 0x47, 0xFF});
+    EXPECT_EQ(m_pty->Read(5), (Bytes{0x81, 0x09, 0x04, 0x47, 0xFF}));
+    m_pty->Write({0x90, 0x41, 0xFF, 0x90, 0x51, 0xFF});
+    int sends = 1;
+    for (; sends < 200 && received < 6; ++sends) {  // 20 s at the most
+        std::this_thread::sleep_for(100ms);
+        m_comm.SetOutput({0x88, 0x30, 0x01, 0xFF});
+    }
+    EXPECT_EQ(received, 6u);
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard.front(), "sent");
+    EXPECT_EQ(heard.back(), "sent");
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "sent"), sends);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "received"), 1);
 }
 
 TEST_F(Win32SerialLink, InputIsDroppedUnlessKeptAndALostLineRaises)
