@@ -21,7 +21,7 @@ line; each answer is one line, "ok ..." or "error ...":
   attr             the line settings the slave's user set (tcgetattr): "ok speed=9600
                    csize=8 parenb=0 parodd=0 cstopb=0 crtscts=0 ixon=0 ixoff=0 opost=0"
   pull             closes the master: a pulled adapter, as the slave's user sees it
-  unmap            takes the COMn mapping away (the adapter's name is gone)
+  unmap            the COMn name leads nowhere (the adapter has gone), kept for this pair
 
 The pairs and their mappings are one connection's; they go when it closes, and all of them
 when COMMAND ends. The agent exits with COMMAND's status.
@@ -55,6 +55,7 @@ class Pair:
         self.path = os.ttyname(self.slave)
         self.link = None
         self.name = None
+        self.unmapped = False
         # COM numbers from 20 on, so that ports a machine really has (COM1 ...) stay apart;
         # the first free one is taken by making its link, which two agents cannot both do.
         for number in range(20, 256):
@@ -154,15 +155,26 @@ class Pair:
             self.slave = None
 
     def unmap(self):
+        # The name leads nowhere, and stays this pair's until it is closed: a link left out
+        # would let another test's new pair take the number while this test still counts on
+        # it naming no device. The dangling link replaces the pair's in one rename.
+        if self.link and not self.unmapped:
+            nowhere = self.link + ".nowhere"
+            try:
+                os.unlink(nowhere)
+            except FileNotFoundError:
+                pass
+            os.symlink("/nonexistent/brenlo-unmapped-" + self.name.lower(), nowhere)
+            os.replace(nowhere, self.link)
+            self.unmapped = True
+
+    def close(self):
         if self.link:
             try:
                 os.unlink(self.link)
             except FileNotFoundError:
                 pass
             self.link = None
-
-    def close(self):
-        self.unmap()
         self.pull()
 
 
