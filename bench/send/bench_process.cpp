@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,36 @@ int Wait(pid_t pid)
     if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+MonitorChild::MonitorChild(const std::vector<std::string>& argv)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return;
+    m_pid = Spawn(argv, out[1]);
+    close(out[1]);
+    m_out = out[0];
+    char c;
+    while (read(m_out, &c, 1) == 1 && c != '\n')
+        m_firstLine += c;
+    m_drain = std::thread([fd = m_out] {
+        char buf[4096];
+        while (read(fd, buf, sizeof buf) > 0) {
+        }
+    });
+}
+
+MonitorChild::~MonitorChild()
+{
+    if (m_pid >= 0) {
+        kill(m_pid, SIGTERM);
+        Wait(m_pid);
+    }
+    if (m_drain.joinable())
+        m_drain.join();
+    if (m_out >= 0)
+        close(m_out);
 }
 
 Spread SpreadOf(std::vector<double>& ms)

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/types.h>
@@ -16,6 +17,26 @@ using Clock = std::chrono::steady_clock;
 pid_t Spawn(const std::vector<std::string>& argv, int outFd = -1);
 // The child's exit status, or -1.
 int Wait(pid_t pid);
+
+// A brenlo-monitor started with `argv`, its standard output on a pipe: the first line is read
+// (it names the monitor's line), the rest is drained by a thread so that the monitor never
+// blocks on a full pipe. Stopped with SIGTERM and waited for when destroyed.
+class MonitorChild {
+public:
+    explicit MonitorChild(const std::vector<std::string>& argv);
+    ~MonitorChild();
+    MonitorChild(const MonitorChild&) = delete;
+    MonitorChild& operator=(const MonitorChild&) = delete;
+
+    bool Started() const { return m_pid >= 0; }
+    const std::string& FirstLine() const { return m_firstLine; }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_firstLine;
+    std::thread m_drain;
+};
 
 // Median and 99th percentile of `ms`, sorted in place.
 struct Spread {

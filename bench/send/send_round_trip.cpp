@@ -17,29 +17,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 using namespace send_bench;
 
 namespace {
-
-// The monitor's first line, which names its virtual line; everything after it is drained, so
-// that its output never fills the pipe.
-std::string FirstLine(int fd)
-{
-    std::string text;
-    char c;
-    while (read(fd, &c, 1) == 1 && c != '\n')
-        text += c;
-    return text;
-}
 
 } // namespace
 
@@ -48,22 +35,12 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 500;
     const auto application = MakeTestApplication(argc, argv, {.widgets = false});
 
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return 1;
-    const pid_t monitor = Spawn({BRENLO_MONITOR_PATH, "--virtual", "--stay", "--answer", "--answer-delay", "0"}, out[1]);
-    close(out[1]);
-    const std::string line = VirtualLinePath(FirstLine(out[0]));
-    if (monitor < 0 || line.empty()) {
+    const MonitorChild monitor({BRENLO_MONITOR_PATH, "--virtual", "--stay", "--answer", "--answer-delay", "0"});
+    const std::string line = VirtualLinePath(monitor.FirstLine());
+    if (!monitor.Started() || line.empty()) {
         std::fprintf(stderr, "send_round_trip: the monitor did not start\n");
         return 1;
     }
-    std::thread drain([fd = out[0]] {
-        char buf[4096];
-        while (read(fd, buf, sizeof buf) > 0) {
-        }
-    });
-
     // Plain: the nine bytes written, the six of ACK and completion read back, on a descriptor
     // of its own. Judged: the step "left" run by brenlo-send's runner on a CMSComm line. Both
     // have the line open; the rounds alternate, so that both meet the same machine.
@@ -119,11 +96,6 @@ int main(int argc, char** argv)
     std::fclose(devNull);
     comm.SetPortOpen(false);
     close(fd);
-
-    kill(monitor, SIGTERM);
-    Wait(monitor);
-    drain.join();
-    close(out[0]);
 
     const Spread p = SpreadOf(plain);
     const Spread j = SpreadOf(judged);

@@ -19,25 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 using namespace send_bench;
 
 namespace {
-
-std::string FirstLine(int fd)
-{
-    std::string text;
-    char c;
-    while (read(fd, &c, 1) == 1 && c != '\n')
-        text += c;
-    return text;
-}
 
 // Times `rounds` steps "origin" on the line at `url`; empty when one failed.
 std::vector<double> TimeSteps(const std::string& url, int rounds, int retries)
@@ -71,27 +59,16 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 300;
     const auto application = MakeTestApplication(argc, argv, {.widgets = false});
 
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
-        return 1;
-    const pid_t monitor = Spawn({BRENLO_MONITOR_PATH, "--listen", "visca-ip:0", "--answer-delay", "0"}, out[1]);
-    close(out[1]);
-    const std::string first = FirstLine(out[0]);
-    const std::string prefix = "listening: ";
-    if (monitor < 0 || first.rfind(prefix, 0) != 0) {
-        std::fprintf(stderr, "visca_ip_resend: the monitor did not start\n");
-        return 1;
-    }
-    std::thread drain([fd = out[0]] {
-        char buf[4096];
-        while (read(fd, buf, sizeof buf) > 0) {
+    std::vector<double> answered;
+    {
+        const MonitorChild monitor({BRENLO_MONITOR_PATH, "--listen", "visca-ip:0", "--answer-delay", "0"});
+        const std::string prefix = "listening: ";
+        if (!monitor.Started() || monitor.FirstLine().rfind(prefix, 0) != 0) {
+            std::fprintf(stderr, "visca_ip_resend: the monitor did not start\n");
+            return 1;
         }
-    });
-    std::vector<double> answered = TimeSteps(first.substr(prefix.size()), rounds, 0);
-    kill(monitor, SIGTERM);
-    Wait(monitor);
-    drain.join();
-    close(out[0]);
+        answered = TimeSteps(monitor.FirstLine().substr(prefix.size()), rounds, 0);
+    }
 
     std::vector<double> lost;
     {
