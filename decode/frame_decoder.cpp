@@ -70,7 +70,7 @@ Reading FrameDecoder::ProbeAt(std::size_t pos, bool final) const noexcept
         if (growingPelco)
             return pelco;
         if (modbus.growing)
-            return Reading{S::NeedMore, LineProtocol::Modbus, modbus.growingRole, 0, 0};
+            return modbus.GrowingReading();
     }
 
     // ---- VISCA ----
@@ -83,11 +83,8 @@ Reading FrameDecoder::ProbeAt(std::size_t pos, bool final) const noexcept
         const Reading alone = ReadModbusAnswerAlone(b, avail, modbus.unchecked);
         if (alone.status == S::Valid || (alone.status == S::NeedMore && !final))
             return alone;
-        if (alone.status == S::NeedMore) {
-            if (!modbus.growing)
-                modbus.growingRole = FrameRole::Answer;
-            modbus.growing = true;
-        }
+        if (alone.status == S::NeedMore)
+            modbus.Grow(FrameRole::Answer);
     }
 
     if (growingPelco)
@@ -95,7 +92,7 @@ Reading FrameDecoder::ProbeAt(std::size_t pos, bool final) const noexcept
     if (visca.status == S::NeedMore)
         return visca;
     if (modbus.growing)
-        return Reading{S::NeedMore, LineProtocol::Modbus, modbus.growingRole, 0, 0};
+        return modbus.GrowingReading();
     return shorter(modbus.damaged, S::Corrupt);
 }
 

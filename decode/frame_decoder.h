@@ -20,7 +20,6 @@
 #include "reading.h"
 #include "visca_recogniser.h"
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>

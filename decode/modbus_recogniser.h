@@ -47,6 +47,15 @@ struct ModbusReadings {
     Whole damagedLong;  // the longest one (a multiple write, where its confirmation is shorter)
     bool growing = false;                    // a frame may still be growing here
     FrameRole growingRole = FrameRole::Request; // the first growing reading's
+
+    // A frame that may still be growing here; the first one's role is kept.
+    void Grow(FrameRole role) noexcept
+    {
+        if (!growing)
+            growingRole = role;
+        growing = true;
+    }
+    Reading GrowingReading() const noexcept { return Reading{ReadStatus::NeedMore, LineProtocol::Modbus, growingRole, 0, 0}; }
     // A read answer read without its request: the size its byte count gives (1 while the
     // count has not come), which only its CRC can confirm (ReadModbusAnswerAlone); 0: none.
     std::size_t unchecked = 0;
@@ -94,12 +103,7 @@ class Gather {
 public:
     Gather(const std::uint8_t* b, std::size_t avail) : m_b(b), m_avail(avail) {}
 
-    void Growing(FrameRole role = FrameRole::Request) noexcept
-    {
-        if (!m_out.growing)
-            m_out.growingRole = role;
-        m_out.growing = true;
-    }
+    void Growing(FrameRole role = FrameRole::Request) noexcept { m_out.Grow(role); }
 
     // A frame of `size` bytes: growing, or by its CRC.
     void Frame(std::size_t size, FrameRole role = FrameRole::Request) noexcept

@@ -9,6 +9,14 @@ namespace decode {
 
 namespace {
 
+// A VISCA command to one camera: accepted with an ACK into a socket, then completed or refused
+// from that socket.
+bool NeedsAck(const LineFrame& question)
+{
+    const auto b = question.bytes();
+    return question.protocol == LineProtocol::Visca && b.size() >= 3 && IsViscaToOneCamera(b[0]) && b[1] == 0x01;
+}
+
 using Bytes = std::span<const std::uint8_t>;
 
 // An inquiry to one camera, 8x 09 .. FF.
@@ -161,12 +169,6 @@ bool IsQuestion(const LineFrame& frame)
     case LineProtocol::Modbus: return frame.role == FrameRole::Request && b[0] != 0;
     default: return false;
     }
-}
-
-bool NeedsAck(const LineFrame& question)
-{
-    const auto b = question.bytes();
-    return question.protocol == LineProtocol::Visca && b.size() >= 3 && IsViscaToOneCamera(b[0]) && b[1] == 0x01;
 }
 
 bool AnswersQuestion(const LineFrame& question, const Reply& reply, std::optional<int>& ackSocket, bool numbered)

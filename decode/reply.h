@@ -47,10 +47,6 @@ Reply ReadReply(const LineFrame& frame, std::span<const std::uint8_t> question =
 // unit (a broadcast to unit 0 is never answered).
 bool IsQuestion(const LineFrame& frame);
 
-// A VISCA command to one camera: accepted with an ACK into a socket, then completed or
-// refused from that socket.
-bool NeedsAck(const LineFrame& question);
-
 // Whether `reply` (read against `question`) answers that question, given the socket its ACK
 // named so far (`ackSocket`, set here when `reply` is that ACK): a second ACK answers nothing;
 // a command's completion counts only from its ACK's socket, except on a line whose message

@@ -18,8 +18,6 @@ namespace monitor {
 
 namespace {
 
-// Waits are short, so that a signal (which only sets the stop flag) ends the monitor promptly.
-constexpr int kPollMs = 50;
 // What the monitor takes from a sender's stream at a time, and all Qt keeps of it meanwhile:
 // a sender faster than the output waits in its own send, held back by TCP, instead of
 // piling up here.
@@ -54,12 +52,6 @@ bool Announce(bool listening, LineKind kind, const QHostAddress& bind, quint16 a
     return true;
 }
 
-// At most kPollMs, so that the loop looks at the stop flag often enough.
-int Capped(int waitMs)
-{
-    return waitMs < 0 || waitMs > kPollMs ? kPollMs : waitMs;
-}
-
 std::span<const std::uint8_t> Span(const QByteArray& bytes)
 {
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
@@ -75,7 +67,7 @@ public:
     Read ReadInto(MonitorSession& session, int waitMs) override
     {
         if (!m_sender) {
-            if (m_server.waitForNewConnection(Capped(waitMs)))
+            if (m_server.waitForNewConnection(StopPollWaitMs(waitMs)))
                 TakeConnections();
             return Read::Nothing;
         }
@@ -83,10 +75,10 @@ public:
         // A sender that does not take its answers is not read until it does, so that they wait
         // in its connection rather than here.
         if (m_sender->state() == QAbstractSocket::ConnectedState && m_sender->bytesToWrite() > kStreamChunk) {
-            m_sender->waitForBytesWritten(Capped(waitMs));
+            m_sender->waitForBytesWritten(StopPollWaitMs(waitMs));
             return Read::Held;
         }
-        if (m_sender->bytesAvailable() > 0 || m_sender->waitForReadyRead(Capped(waitMs))) {
+        if (m_sender->bytesAvailable() > 0 || m_sender->waitForReadyRead(StopPollWaitMs(waitMs))) {
             const QByteArray bytes = m_sender->read(kStreamChunk);
             if (m_kind != LineKind::Rfc2217) {
                 session.OnBytes(Span(bytes));
@@ -169,7 +161,7 @@ public:
 
     Read ReadInto(MonitorSession& session, int waitMs) override
     {
-        if (!m_held && !m_socket.hasPendingDatagrams() && !m_socket.waitForReadyRead(Capped(waitMs)))
+        if (!m_held && !m_socket.hasPendingDatagrams() && !m_socket.waitForReadyRead(StopPollWaitMs(waitMs)))
             return Read::Nothing;
         // A few at a time, so that a flood of datagrams still lets answers and Ctrl-C through.
         int taken = 0;

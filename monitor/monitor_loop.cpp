@@ -64,6 +64,12 @@ int StopWakeFd() noexcept
 #endif
 }
 
+int StopPollWaitMs(int waitMs) noexcept
+{
+    constexpr int kPollMs = 50;
+    return waitMs < 0 || waitMs > kPollMs ? kPollMs : waitMs;
+}
+
 int RunMonitorLoop(MonitorLine& line, MonitorSession& session)
 {
     using Read = MonitorLine::Read;

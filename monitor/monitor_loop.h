@@ -35,6 +35,9 @@ public:
 bool InstallStopSignals();
 // -1 where there is none (Windows).
 int StopWakeFd() noexcept;
+// How long a line that cannot wait on StopWakeFd may wait at once for `waitMs` (negative: no
+// end): at most 50 ms, so that it looks at the stop flag often enough.
+int StopPollWaitMs(int waitMs) noexcept;
 
 // Reads `line` until it ends, fails, a signal stops it or the output fails; returns the exit
 // status (0, or 3 when the line failed). Whatever was owed to a sender that has gone is

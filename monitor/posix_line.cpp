@@ -3,7 +3,6 @@
 #include <QSerialPort>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -9,9 +9,6 @@ namespace monitor {
 
 namespace {
 
-// Short waits, so that Ctrl-C (which only sets the stop flag here) ends the loop promptly.
-constexpr int kPollMs = 50;
-
 class SerialLayerLine : public MonitorLine {
 public:
     SerialLayerLine(std::unique_ptr<CommLine> line, std::string device) : m_line(std::move(line)), m_device(std::move(device)) {}
@@ -19,7 +16,7 @@ public:
     Read ReadInto(MonitorSession& session, int waitMs) override
     {
         try {
-            const CommandFrame data = m_line->TakeInput(waitMs < 0 || waitMs > kPollMs ? kPollMs : waitMs);
+            const CommandFrame data = m_line->TakeInput(StopPollWaitMs(waitMs));
             if (data.empty())
                 return Read::Nothing;
             session.OnBytes({data.data(), data.size()});
