@@ -371,8 +371,7 @@ void CBrenloDlg::ConnectPort()
         m_status->setText(QString::fromUtf8(kStatusConnected));
         m_status->setToolTip(QString());
         ApplyStep(ConnectionStep::Connected);
-        ShowBaud();
-        m_lineLog.LineOpened(BaudOf(m_comm.GetSettings()).toInt());
+        LineSpeedChanged();
     } else {
         // The status keeps its fixed text; why the port did not open is its tool-tip.
         m_status->setText(QString::fromUtf8(kStatusFailed));
@@ -416,6 +415,12 @@ void CBrenloDlg::ShowBaud()
     m_baudBox->setCurrentIndex(m_baudBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
+void CBrenloDlg::LineSpeedChanged()
+{
+    ShowBaud();
+    m_lineLog.LineOpened(BaudOf(m_comm.GetSettings()).toInt());
+}
+
 void CBrenloDlg::OnBaudChange(int index)
 {
     m_baudBox->setCurrentIndex(index);
@@ -434,10 +439,7 @@ void CBrenloDlg::OnProtocolChange(int index)
     SaveProtocol(m_settings, m_protocolBox->itemText(index).toStdString(), m_settingsFile);
     // The line takes the protocol's speed before anything is sent in it. The box is usable
     // only while connected; a line that refuses the speed keeps its own, and says so.
-    const auto showBaud = qScopeGuard([this] {
-        ShowBaud();
-        m_lineLog.LineOpened(BaudOf(m_comm.GetSettings()).toInt());
-    });
+    const auto showBaud = qScopeGuard([this] { LineSpeedChanged(); });
     m_comm.SetSettings(ConnectSettingsFor(m_settings.selection));
     SendCameraAddress();
 }

@@ -76,6 +76,9 @@ private:
 
     // The baud box shows the line's speed while connected, the remembered choice otherwise.
     void ShowBaud();
+    // The line runs at a new speed (connected, or the protocol changed it): the baud box and
+    // the line log's quiet gap follow it.
+    void LineSpeedChanged();
     // The three remembered choices; index is the entry the operator picked.
     void OnBaudChange(int index);
     void OnPortChange(int index);

@@ -58,25 +58,12 @@ QString Millis(std::int64_t ns)
     return QString::number(static_cast<double>(ns) / 1e6, 'f', 1) + QStringLiteral(" ms");
 }
 
-// The monitor's text line from the protocol column on: "VISCA     81 01 ... FF  meaning  [checks]".
-std::string BodyOf(const decode::LineFrame& frame)
-{
-    const std::string line = decode::FormatTextLine(frame, std::nullopt);
-    const std::string protocol = decode::ProtocolLabel(frame.protocol);
-    const std::size_t at = line.find(protocol, line.find(" ms  "));
-    return at == std::string::npos ? line : line.substr(at);
-}
-
-// What follows the bytes in the monitor's text line: the meaning and the check results.
+// The meaning column: what follows the bytes in the monitor's text line.
 std::string MeaningOf(const decode::LineFrame& frame)
 {
-    const std::string body = BodyOf(frame);
-    const std::string bytes = decode::BytesText(frame);
-    const std::size_t at = body.find(bytes);
-    if (at == std::string::npos)
-        return body;
-    const std::size_t from = body.find_first_not_of(' ', at + bytes.size());
-    return from == std::string::npos ? std::string() : body.substr(from);
+    const std::string text = decode::MeaningText(frame);
+    const std::size_t from = text.find_first_not_of(' ');
+    return from == std::string::npos ? std::string() : text.substr(from);
 }
 
 bool WriteWhole(const QString& path, const QByteArray& text)
@@ -158,7 +145,7 @@ void CLineLog::Add(const decode::LineFrame& frame, bool sent)
     if (sent) {
         if (decode::IsQuestion(frame)) {
             record.verdict = Verdict::Waiting;
-            m_questions.push_back({serial, frame, frame.timeNs, std::nullopt});
+            m_questions.push_back({serial, frame, std::nullopt});
             if (m_questions.size() > kMaxRecords)
                 m_questions.pop_front();
             ArmReplyTimer();
@@ -204,7 +191,7 @@ void CLineLog::Judge(Record& record)
     if (asked) {
         asked->verdict = record.verdict;
         asked->reply = reply.meaning;
-        asked->roundTripNs = frame.timeNs - question.sentNs;
+        asked->roundTripNs = frame.timeNs - question.frame.timeNs;
         Changed(question.serial);
     }
 }
@@ -220,7 +207,7 @@ void CLineLog::ExpireQuestions()
 {
     const std::int64_t now = Now();
     const std::int64_t replyNs = std::int64_t{kReplyTimeMs} * 1'000'000;
-    while (!m_questions.empty() && now - m_questions.front().sentNs >= replyNs) {
+    while (!m_questions.empty() && now - m_questions.front().frame.timeNs >= replyNs) {
         const std::uint64_t serial = m_questions.front().serial;
         m_questions.pop_front();
         if (Record* asked = Find(serial)) {
@@ -237,7 +224,7 @@ void CLineLog::ArmReplyTimer()
         m_replyTimer.stop();
         return;
     }
-    const std::int64_t dueNs = m_questions.front().sentNs + std::int64_t{kReplyTimeMs} * 1'000'000 - Now();
+    const std::int64_t dueNs = m_questions.front().frame.timeNs + std::int64_t{kReplyTimeMs} * 1'000'000 - Now();
     m_replyTimer.start(static_cast<int>(std::max<std::int64_t>(0, (dueNs + 999'999) / 1'000'000)));
 }
 

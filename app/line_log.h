@@ -107,8 +107,7 @@ public:
 private:
     struct Question {
         std::uint64_t serial;  // the record's
-        decode::LineFrame frame;
-        std::int64_t sentNs;
+        decode::LineFrame frame;  // its time is when it was sent
         std::optional<int> ackSocket;  // the socket its ACK named
     };
 

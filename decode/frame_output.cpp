@@ -94,6 +94,15 @@ std::string JsonString(const std::string& s)
 
 std::string BytesText(const LineFrame& frame) { return BytesToHexText(frame.bytes()); }
 
+std::string MeaningText(const LineFrame& frame)
+{
+    std::string text = DescribeFrame(frame);
+    const std::string checks = ChecksText(frame);
+    if (!checks.empty())
+        text.append("  ").append(checks);
+    return text;
+}
+
 void AppendTextLine(std::string& line, const LineFrame& frame, std::optional<std::int64_t> gapNs)
 {
     // "%9.4f s %+7.1f ms  %-8s  ": seconds to 0.1 ms, the gap to 0.1 ms, the protocol.
@@ -114,10 +123,7 @@ void AppendTextLine(std::string& line, const LineFrame& frame, std::optional<std
     if (line.size() - bytesAt < kBytesColumn)
         line.resize(bytesAt + kBytesColumn, ' ');
     line += "  ";
-    line += DescribeFrame(frame);
-    const std::string checks = ChecksText(frame);
-    if (!checks.empty())
-        line.append("  ").append(checks);
+    line += MeaningText(frame);
 }
 
 std::string FormatTextLine(const LineFrame& frame, std::optional<std::int64_t> gapNs)

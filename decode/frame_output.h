@@ -12,6 +12,8 @@ namespace decode {
 
 // "81 01 06 01 18 17 01 03 FF": the bytes as a Brenlo command text.
 std::string BytesText(const LineFrame& frame);
+// What follows the bytes in the text line: the frame's meaning, then its check results.
+std::string MeaningText(const LineFrame& frame);
 
 // "  12.3456 s  +100.2 ms  VISCA     81 01 06 01 18 17 01 03 FF  pan/tilt drive: left (...)"
 // then the check results in brackets, e.g. "  [sum MISMATCH: expected 05]". `frame.timeNs`

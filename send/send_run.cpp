@@ -61,13 +61,8 @@ struct Heard {
 class HeardList {
 public:
     bool Full() const { return m_shown.size() >= kMaxShown; }
-    void Add(Heard h)
-    {
-        if (Full())
-            ++m_more;
-        else
-            m_shown.push_back(std::move(h));
-    }
+    // Shows one record; the caller has seen that the list is not full.
+    void Add(Heard h) { m_shown.push_back(std::move(h)); }
     // Counts one record that is not shown, with its bytes.
     void Count(std::size_t bytes)
     {
@@ -272,7 +267,6 @@ private:
     // Takes what has arrived, waiting up to waitMs when nothing has; false when nothing came.
     bool TakeSome(int waitMs)
     {
-        const std::int64_t now = SinceStart(Clock::now());
         if (m_numbered) {
             std::vector<NumberedMessage> messages = m_numbered->TakeReceived(waitMs);
             const std::int64_t at = SinceStart(Clock::now());
@@ -283,7 +277,7 @@ private:
         const CommandFrame bytes = m_comm.TakeInput(waitMs);
         if (bytes.empty())
             return false;
-        m_decoder.Feed(bytes, std::max(now, SinceStart(Clock::now())));
+        m_decoder.Feed(bytes, SinceStart(Clock::now()));
         return true;
     }
 
@@ -680,7 +674,7 @@ int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& op
             std::fprintf(stderr, "brenlo-send: the output cannot be written: %s\n", std::strerror(errno));
             status = kOutputFailed;
         }
-        if (status != kCarriedOut || PendingSignal())
+        if (status != kCarriedOut)
             break;
     }
     if (const int sig = PendingSignal())

@@ -7,12 +7,10 @@
 #include <QSerialPort>
 
 #include <algorithm>
-
-#ifndef _WIN32
 #include <cerrno>
+
 #include <poll.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -39,24 +37,16 @@ QSerialPort::StopBits ToQtStopBits(int tenths)
 // A port Qt could not open because of access rights is, on POSIX systems, either ours to
 // fix (no access to the device file) or held by another program (exclusive lock or lock
 // file). Only the first shows up in the device file's permissions.
-bool DeviceDeniesAccess([[maybe_unused]] const std::string& device)
+bool DeviceDeniesAccess(const std::string& device)
 {
-#ifdef _WIN32
-    return false;
-#else
     return ::access(device.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
-#endif
 }
 
 // Whether the device has hung up: removed, or the far end of a pseudo-terminal closed.
-bool HungUp([[maybe_unused]] const QSerialPort& port)
+bool HungUp(const QSerialPort& port)
 {
-#ifdef _WIN32
-    return port.error() == QSerialPort::ResourceError;
-#else
     pollfd p{static_cast<int>(port.handle()), POLLIN, 0};
     return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-#endif
 }
 
 SerialProblem DescribeOpenFailure(const QSerialPort& port, const std::string& device)

@@ -10,6 +10,20 @@
 #include <optional>
 #include <span>
 
+// Takes in what has arrived through `pump(ms)`, which waits up to ms for something and
+// returns false once the line is gone. Keeping input (`keep`) with nothing kept yet
+// (`empty()`), it pumps on until something is, waitMs have passed or the line is gone. False
+// once the line is gone.
+template <class Empty, class Pump>
+bool AwaitKept(bool keep, int waitMs, Empty empty, Pump pump)
+{
+    const QDeadlineTimer deadline(keep ? waitMs : 0);
+    bool there = pump(0);
+    while (keep && empty() && there && !deadline.hasExpired())
+        there = pump(static_cast<int>(deadline.remainingTime()));
+    return there;
+}
+
 class KeptInput {
 public:
     explicit KeptInput(bool keep) : m_keep(keep) {}
@@ -21,17 +35,14 @@ public:
     }
     void Clear() { m_bytes.clear(); }
 
-    // Takes in what has arrived through `pump(ms)`, which waits up to ms for something and
-    // returns false once the line is gone. Keeping input with nothing kept yet, it pumps on
-    // until something is, waitMs have passed or the line is gone. The bytes kept, emptying
-    // the store; nothing when none were kept and the line is gone.
+    bool Keeps() const { return m_keep; }
+
+    // Waits for input as AwaitKept does. The bytes kept, emptying the store; nothing when none
+    // were kept and the line is gone.
     template <class Pump>
     std::optional<CommandFrame> Take(int waitMs, Pump pump)
     {
-        const QDeadlineTimer deadline(m_keep ? waitMs : 0);
-        bool there = pump(0);
-        while (m_keep && m_bytes.empty() && there && !deadline.hasExpired())
-            there = pump(static_cast<int>(deadline.remainingTime()));
+        const bool there = AwaitKept(m_keep, waitMs, [this] { return m_bytes.empty(); }, pump);
         if (m_bytes.empty() && !there)
             return std::nullopt;
         CommandFrame taken;

@@ -10,7 +10,6 @@
 UdpLine::UdpLine(LineAddress address, bool keepInput)
     : m_address(std::move(address))
     , m_socket(std::make_unique<QUdpSocket>())
-    , m_keepInput(keepInput)
     , m_input(keepInput)
 {
     // With an event loop running, replies are taken in as they come.

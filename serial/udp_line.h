@@ -39,8 +39,7 @@ protected:
     // to refuse the frame before anything is sent.
     virtual std::vector<Datagram> Encode(const CommandFrame& frame);
 
-    // For subclasses: received data for the input handler, or kept for TakeInput when the
-    // line keeps its input.
+    // Received data for the input handler, or kept for TakeInput when the line keeps its input.
     void Keep(std::span<const std::uint8_t> data)
     {
         if (!HandOn(data))
@@ -53,7 +52,7 @@ protected:
     bool Pump(int waitMs);
 
     const LineAddress& Address() const { return m_address; }
-    bool KeepsInput() const { return m_keepInput; }
+    bool KeepsInput() const { return m_input.Keeps(); }
     // Throws the "port unreachable" SerialError.
     [[noreturn]] void Lose();
 
@@ -66,6 +65,5 @@ private:
     std::unique_ptr<QUdpSocket> m_socket;
     bool m_open = false;
     bool m_unreachable = false;
-    bool m_keepInput;
     KeptInput m_input;
 };

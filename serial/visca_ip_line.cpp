@@ -109,18 +109,9 @@ void ViscaIpLine::Resend(const NumberedMessage& message)
     Send(visca_ip::MakeDatagram(message.payloadType, message.sequence, message.payload));
 }
 
-bool ViscaIpLine::WaitForReceived(int waitMs)
-{
-    const QDeadlineTimer deadline(KeepsInput() ? waitMs : 0);
-    bool there = Pump(0);
-    while (KeepsInput() && m_received.empty() && there && !deadline.hasExpired())
-        there = Pump(static_cast<int>(deadline.remainingTime()));
-    return there;
-}
-
 std::vector<NumberedMessage> ViscaIpLine::TakeReceived(int waitMs)
 {
-    const bool there = WaitForReceived(waitMs);
+    const bool there = AwaitKept(KeepsInput(), waitMs, [this] { return m_received.empty(); }, [this](int ms) { return Pump(ms); });
     if (m_received.empty() && !there)
         Lose();
     std::vector<NumberedMessage> taken(std::make_move_iterator(m_received.begin()), std::make_move_iterator(m_received.end()));

@@ -37,8 +37,6 @@ private:
     // kResendWaitMs. False, with `unreachable` set when the far end answered "port
     // unreachable", when none came.
     bool AwaitResetAck(const QDeadlineTimer& deadline, bool& unreachable);
-    // Waits for datagrams as TakeInput does; false once the far end is unreachable.
-    bool WaitForReceived(int waitMs);
 
     std::uint32_t m_sequence = 1;
     bool m_resetAnswered = false;
