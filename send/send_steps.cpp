@@ -59,29 +59,26 @@ Step NamedStep(const operations::Operation& op, const ProtocolSelection& sel)
     return step;
 }
 
-bool SameBytes(const HexCommandText& a, const HexCommandText& b)
-{
-    CommandFrame x, y;
-    HexTextToBytes(a, x);
-    HexTextToBytes(b, y);
-    return x == y;
-}
-
 // A hex step whose frame is a motion's start or end in `sel` starts or ends it as the named
-// step does; the second frame of a focus click pair is the focus stop.
+// step does; the second frame of a focus click pair is the focus stop. Only the operations
+// that set a motion going or end it are looked at.
 void MotionsOfHex(Step& step, const ProtocolSelection& sel)
 {
+    CommandFrame typed, named;
+    HexTextToBytes(step.frames[0], typed);
     for (const operations::Operation& op : operations::Operations()) {
-        if (!op.name)
+        if (!op.name || (op.source != operations::Source::PressText && op.source != operations::Source::ReleaseText
+                         && op.source != operations::Source::ClickPair))
             continue;
-        const Step named = NamedStep(op, sel);
-        for (std::size_t i = 0; i < named.frames.size(); ++i) {
-            if (!SameBytes(named.frames[i], step.frames[0]))
+        const Step n = NamedStep(op, sel);
+        for (std::size_t i = 0; i < n.frames.size(); ++i) {
+            HexTextToBytes(n.frames[i], named);
+            if (named != typed)
                 continue;
-            if (named.starts && i == 0)
-                step.starts |= named.starts;
+            if (n.starts && i == 0)
+                step.starts |= n.starts;
             else
-                step.stops |= named.stops;
+                step.stops |= n.stops;
         }
     }
 }
