@@ -30,8 +30,10 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
 step "lintian"
-lintian --fail-on error "$deb" 2>&1 | grep -v '^running with root privileges' || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+status=0
+report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+grep -v '^running with root privileges' <<<"$report" || true
+[ "$status" = 0 ] || fail "lintian reports errors"
 
 step "install with apt"
 apt_get purge brenlo >/dev/null 2>&1 || true   # a copy left by an earlier run

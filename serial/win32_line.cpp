@@ -129,14 +129,19 @@ std::string HoldName(const std::string& device)
     return "Local\\brenlo-serial-" + name;
 }
 
-} // namespace
-
-std::string Win32Line::Win32Name(const std::string& device)
+// The name CreateFile is given for `device`: COM4 becomes \\.\COM4 (needed from COM10 on), a
+// name that already starts with a backslash is taken as it is.
+std::string Win32Name(const std::string& device)
 {
     if (!device.empty() && device.front() == '\\')
         return device;
     return "\\\\.\\" + device;
 }
+
+// What one read takes at the most; a read that fills it may have more behind it.
+constexpr std::size_t kReadChunk = 4096;
+
+} // namespace
 
 Win32Line::Win32Line(std::string device, bool keepInput)
     : m_handle(INVALID_HANDLE_VALUE)
@@ -243,23 +248,30 @@ void Win32Line::ApplySettings(const LineSettings& settings)
         m_settings = settings;
         return;
     }
-    const DWORD error = SetOnDevice(m_handle, settings);
-    if (error == 0 && SetTimeouts(m_handle, settings, m_readWaitMs) == 0) {
+    DWORD error = SetOnDevice(m_handle, settings);
+    if (error == 0)
+        error = SetTimeouts(m_handle, settings, m_readWaitMs);
+    if (error == 0) {
         m_settings = settings;
         return;
     }
+    // The error is the refusal's, taken before the old settings go back.
     SetOnDevice(m_handle, m_settings);
     SetTimeouts(m_handle, m_settings, m_readWaitMs);
-    throw SerialError({SerialFault::SettingsNotAccepted, m_device, LineSettingsText(settings), 0,
-                       ErrorText(error != 0 ? error : GetLastError())});
+    throw SerialError({SerialFault::SettingsNotAccepted, m_device, LineSettingsText(settings), 0, ErrorText(error)});
 }
 
-void Win32Line::ThrowLost(unsigned long error)
+void Win32Line::MarkLost(unsigned long error)
 {
     m_lost = true;
     m_lostError = error;
     if (m_poll)
         m_poll->stop();
+}
+
+void Win32Line::ThrowLost(unsigned long error)
+{
+    MarkLost(error);
     throw SerialError({SerialFault::DeviceRemoved, m_device, ErrorText(error), 0, {}});
 }
 
@@ -317,7 +329,7 @@ unsigned long Win32Line::Read(int waitMs, CommandFrame& data)
         const DWORD error = GetLastError();
         return error != 0 ? error : ERROR_GEN_FAILURE;
     }
-    data.resize(4096);
+    data.resize(kReadChunk);
     DWORD got = 0;
     if (!ReadFile(m_handle, data.data(), static_cast<DWORD>(data.size()), &got, nullptr)) {
         const DWORD error = GetLastError();
@@ -349,7 +361,7 @@ unsigned long Win32Line::HandOnArrived()
         if (const DWORD error = Read(0, data))
             return error;
         HandOn(data);
-        if (data.size() < 4096)
+        if (data.size() < kReadChunk)
             break;
     }
     return 0;
@@ -359,12 +371,9 @@ void Win32Line::Poll()
 {
     if (!IsOpen() || m_lost)
         return;
-    if (const DWORD error = HandOnArrived()) {
-        // As a failed write does: every write after this says why, until Close.
-        m_lost = true;
-        m_lostError = error;
-        m_poll->stop();
-    }
+    // As a failed write does: every write after this says why, until Close.
+    if (const DWORD error = HandOnArrived())
+        MarkLost(error);
 }
 
 CommandFrame Win32Line::TakeInput(int waitMs)

@@ -32,11 +32,9 @@ public:
     void DiscardOutput() override;
     CommandFrame TakeInput(int waitMs) override;
 
-    // The name CreateFile is given for `device`: COM4 becomes \\.\COM4 (needed from COM10 on),
-    // a name that already starts with a backslash is taken as it is.
-    static std::string Win32Name(const std::string& device);
-
 private:
+    // The device has gone: the timer stops, and every write says why until Close.
+    void MarkLost(unsigned long error);
     [[noreturn]] void ThrowLost(unsigned long error);
     bool SetReadWait(int waitMs);
     // Reads what has arrived into `data`, waiting up to waitMs for the first byte. Returns 0,

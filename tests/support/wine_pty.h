@@ -50,13 +50,12 @@ public:
 
     // The port the pair's slave is mapped as, e.g. "COM21".
     const std::string& Port() const { return m_port; }
-    int PortNumber() const { return std::stoi(m_port.substr(3)); }
 
     // Up to `count` bytes arrived at the master: waits until that many are there or none has
     // come for `quietMs`.
     Bytes Read(std::size_t count, int quietMs = 20000)
     {
-        return FromHex(Ask("read " + std::to_string(count) + " " + std::to_string(quietMs)));
+        return Hex(Ask("read " + std::to_string(count) + " " + std::to_string(quietMs)));
     }
     Bytes ReadAll(int quietMs = 200) { return Read(1 << 20, quietMs); }
 
@@ -74,7 +73,7 @@ public:
         std::string hex, arrivals, earliest;
         words >> hex >> arrivals >> earliest;
         Timed t;
-        t.bytes = FromHex(hex);
+        t.bytes = Hex(hex);
         t.arrival = Numbers(arrivals);
         t.earliest = Numbers(earliest);
         return t;
@@ -115,13 +114,6 @@ public:
     void Unmap() { Ask("unmap"); }
 
 private:
-    static Bytes FromHex(const std::string& hex)
-    {
-        Bytes bytes;
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-            bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-        return bytes;
-    }
     static std::vector<double> Numbers(const std::string& list)
     {
         std::vector<double> numbers;
