@@ -72,6 +72,9 @@ Reply ReadViscaReply(const LineFrame& frame, Bytes question)
     case 0x50:
         r.socket = m & 0x0F;
         if (n == 3) {
+            // An inquiry is answered with its value, never with a bare completion.
+            if (IsCameraInquiry(question))
+                return NotAReply(r.meaning + ", but the question was an inquiry");
             r.kind = ReplyKind::ViscaCompletion;
         } else if (question.empty() || IsCameraInquiry(question)) {
             r.kind = ReplyKind::ViscaInquiryReply;

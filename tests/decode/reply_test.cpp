@@ -86,6 +86,8 @@ TEST(Reply, ViscaAnswers)
         {"90 50 02 FF", "81 01 04 00 02 FF", ReplyKind::NotAReply, 0, 0, 0,
          "inquiry answer: 02, but the question was no inquiry"},
         {"88 30 02 FF", "81 01 06 04 FF", ReplyKind::NotAReply, 0, 0, 0, "address set: first camera address 2"},
+        {"90 51 FF", "81 09 04 47 FF", ReplyKind::NotAReply, 0, 0, 0,
+         "completion (socket 1), but the question was an inquiry"},
         // Frames that are no answer at all.
         {"90 38 FF", "", ReplyKind::NotAReply, 0, 0, 0, "network change"},
         {"81 01 06 04 FF", "", ReplyKind::NotAReply, 0, 0, 0, "pan/tilt home"},
