@@ -212,6 +212,20 @@ void DeviceLine::Write(const CommandFrame& frame)
     throw SerialError(std::move(why));
 }
 
+void DeviceLine::Listen(Clock::time_point until)
+{
+    // Qt's wait reads the device as soon as it has bytes and hands them to readyRead, which
+    // passes them on. A device found gone is closed by errorOccurred, as in the event loop.
+    if (HasInputHandler())
+        for (int ms = WholeMsUntil(until); ms > 0 && m_port->isOpen(); ms = WholeMsUntil(until))
+            if (!m_port->waitForReadyRead(ms) && m_port->error() != QSerialPort::TimeoutError
+                && m_port->error() != QSerialPort::NoError)
+                break;
+    if (m_port->error() == QSerialPort::TimeoutError)
+        m_port->clearError();
+    std::this_thread::sleep_until(until);
+}
+
 void DeviceLine::DiscardOutput()
 {
     m_port->clear(QSerialPort::Output);
