@@ -135,7 +135,7 @@ CLineLogDlg::CLineLogDlg(CLineLog& log, QWidget* parent, RememberRecording remem
     } widths[] = {
         {CLineLog::TimeColumn, 11},     {CLineLog::ClockColumn, 13},  {CLineLog::GapColumn, 11},
         {CLineLog::DirectionColumn, 6}, {CLineLog::ProtocolColumn, 10}, {CLineLog::BytesColumn, 28},
-        {CLineLog::MeaningColumn, 50},  {CLineLog::VerdictColumn, 26},
+        {CLineLog::MeaningColumn, 44},  {CLineLog::VerdictColumn, 34},
     };
     for (const auto& w : widths)
         header->resizeSection(w.column, w.characters * digit);

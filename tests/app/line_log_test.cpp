@@ -352,7 +352,10 @@ TEST_P(LineLogCases, EachQuestionGetsTheAnswersTheFarEndGaveIt)
 {
     const LogCase& c = GetParam();
     auto args = c.monitor;
-    args.insert(args.begin(), {"--virtual", "--answer"});
+    // A pseudo-terminal unless the case names another line.
+    if (args.empty() || args.front() != "--listen")
+        args.insert(args.begin(), "--virtual");
+    args.insert(args.end(), "--answer");
     Monitor camera(args);
     ASSERT_NO_FATAL_FAILURE(StartWith(camera.Line()));
     QElapsedTimer clock;
@@ -475,6 +478,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A pad release: stop, then the click pair's move and, 100 ms later, its stop. The
         // camera takes the first two into sockets 1 and 2 at once.
         LogCase{"PadReleaseTriple", {}, LogCase::PadPressRelease, nullptr, nullptr,
+                {{kLeft, "完成", "90 51 FF"}, {kStop, "完成", "90 51 FF"}, {kLeft, "完成", "90 52 FF"}, {kStop, "完成", "90 51 FF"}},
+                8},
+        // The same over VISCA over IP, each message a datagram.
+        LogCase{"PadReleaseTripleViscaIp", {"--listen", "visca-ip:0"}, LogCase::PadPressRelease, nullptr, nullptr,
                 {{kLeft, "完成", "90 51 FF"}, {kStop, "完成", "90 51 FF"}, {kLeft, "完成", "90 52 FF"}, {kStop, "完成", "90 51 FF"}},
                 8},
         // Two frames in one hex send: a command and an inquiry, each with its answer.
