@@ -259,6 +259,8 @@ TEST(DecoderTable, ViscaCommandSetByThePublicDefinitions)
         {"83 09 04 3F FF", "camera 3: memory inquiry"},
         {"81 09 06 12 FF", "pan/tilt position inquiry"},
         {"81 09 00 02 FF", "version inquiry"},
+        {"81 09 06 08 FF", "infrared remote receive inquiry"},
+        {"82 09 7E 7E 00 FF", "camera 2: lens block inquiry"},
         {"81 09 04 7A FF", "unknown inquiry"},
     };
     for (const auto& c : kCases)
