@@ -31,7 +31,8 @@ CLineLog::Verdict VerdictOf(decode::ReplyKind kind)
     case ReplyKind::ViscaAddressReply:
     case ReplyKind::ViscaInquiryReply:
     case ReplyKind::ModbusEcho:
-    case ReplyKind::ModbusReadReply: return CLineLog::Verdict::Answer;
+    case ReplyKind::ModbusReadReply:
+    case ReplyKind::PelcoDPosition: return CLineLog::Verdict::Answer;
     }
     return CLineLog::Verdict::None;
 }
