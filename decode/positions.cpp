@@ -26,18 +26,6 @@ std::optional<int> Nibbles(std::span<const std::uint8_t> b, std::size_t at)
 
 int Signed16(int value) { return value >= 0x8000 ? value - 0x10000 : value; }
 
-// The key of the VISCA inquiry `question` is (to any camera), by its bytes after the address.
-std::string_view ViscaInquiryKey(std::span<const std::uint8_t> question)
-{
-    CommandFrame bytes;
-    for (const InquiryRow& row : ViscaInquiries()) {
-        HexTextToBytes(row.text, bytes);
-        if (bytes.size() == question.size() && std::equal(bytes.begin() + 1, bytes.end(), question.begin() + 1))
-            return row.key;
-    }
-    return {};
-}
-
 } // namespace
 
 std::optional<int> Position::Of(Axis axis) const
@@ -77,7 +65,8 @@ bool ReadPosition(const LineFrame& answer, std::span<const std::uint8_t> questio
     }
     if (reply.kind != ReplyKind::ViscaInquiryReply || question.empty())
         return false;
-    const std::string_view key = ViscaInquiryKey(question);
+    const InquiryRow* row = FindViscaInquiry(question);
+    const std::string_view key = row ? row->key : "";
     if (key == "pan_tilt_position" && b.size() == 11) {
         const auto pan = Nibbles(b, 2), tilt = Nibbles(b, 6);
         if (!pan || !tilt)

@@ -6,8 +6,8 @@
 #include "inquiry_tables.h"
 #include "visca_message.h"
 
+#include <optional>
 #include <string_view>
-#include <vector>
 
 namespace decode::meaning {
 
@@ -290,41 +290,22 @@ constexpr AnswerReading kAnswerReadings[] = {
 
 struct ViscaInquiry {
     const char* name;  // "zoom position": the inquiry is "<name> inquiry"
-    AnswerForm form;
-    std::uint8_t settings;
+    AnswerForm form = AnswerForm::Bytes;
+    std::uint8_t settings = 0;
 };
 
-// The inquiries of the table as bytes to camera 1, with how their answers read; made once.
-struct KnownInquiry {
-    CommandFrame bytes;
-    ViscaInquiry inquiry;
-};
-const std::vector<KnownInquiry>& KnownInquiries()
+// The inquiry `inquiry` is (to any camera) and how its answers read; nothing for one not in
+// the table.
+std::optional<ViscaInquiry> FindInquiry(Bytes inquiry)
 {
-    static const std::vector<KnownInquiry> known = [] {
-        std::vector<KnownInquiry> k;
-        for (const InquiryRow& row : ViscaInquiries()) {
-            KnownInquiry q{{}, {row.name, AnswerForm::Bytes, 0}};
-            HexTextToBytes(row.text, q.bytes);
-            for (const AnswerReading& r : kAnswerReadings)
-                if (std::string_view(r.key) == row.key)
-                    q.inquiry.form = r.form, q.inquiry.settings = r.settings;
-            k.push_back(std::move(q));
-        }
-        return k;
-    }();
-    return known;
-}
-
-// The inquiry `inquiry` is (to any camera), or null.
-const ViscaInquiry* FindInquiry(Bytes inquiry)
-{
-    if (inquiry.size() < 4 || (inquiry[0] & 0xF0) != 0x80 || inquiry[1] != 0x09)
-        return nullptr;
-    for (const KnownInquiry& q : KnownInquiries())
-        if (q.bytes.size() == inquiry.size() && std::equal(inquiry.begin() + 1, inquiry.end(), q.bytes.begin() + 1))
-            return &q.inquiry;
-    return nullptr;
+    const InquiryRow* row = FindViscaInquiry(inquiry);
+    if (!row || inquiry[1] != 0x09)
+        return std::nullopt;
+    ViscaInquiry q{row->name};
+    for (const AnswerReading& r : kAnswerReadings)
+        if (std::string_view(r.key) == row->key)
+            q.form = r.form, q.settings = r.settings;
+    return q;
 }
 
 // The data of an inquiry answer y0 50 <data> FF read by its inquiry; empty when it does not fit.
@@ -400,7 +381,7 @@ std::string ViscaAnswer(Bytes b, Bytes inquiry)
     case 0x50:
         if (n == 3)
             return "completion" + Socket(z);
-        if (const ViscaInquiry* q = FindInquiry(inquiry)) {
+        if (const auto q = FindInquiry(inquiry)) {
             std::string text = InquiryAnswer(*q, b.subspan(2, n - 3));
             if (!text.empty())
                 return text;
@@ -443,7 +424,7 @@ std::string DescribeVisca(const LineFrame& frame)
     if (b[1] == 0x01)
         return ViscaCommand(b);
     if (b[1] == 0x09) {
-        const ViscaInquiry* q = FindInquiry(b);
+        const auto q = FindInquiry(b);
         return q ? std::string(q->name) + " inquiry" : "unknown inquiry";
     }
     if ((b[1] & 0xF0) == 0x20 && n == 3)

@@ -126,6 +126,22 @@ const InquiryRow* FindInquiryRow(std::span<const InquiryRow> rows, std::string_v
     return it == rows.end() ? nullptr : &*it;
 }
 
+const InquiryRow* FindViscaInquiry(std::span<const std::uint8_t> inquiry)
+{
+    static const std::vector<CommandFrame> texts = [] {
+        std::vector<CommandFrame> t;
+        for (const InquiryRow& row : kVisca)
+            t.push_back(Bytes(row.text));
+        return t;
+    }();
+    if (inquiry.size() < 2 || (inquiry[0] & 0xF0) != 0x80)
+        return nullptr;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (texts[i].size() == inquiry.size() && std::equal(texts[i].begin() + 1, texts[i].end(), inquiry.begin() + 1))
+            return &kVisca[i];
+    return nullptr;
+}
+
 const SettingCommand* FindSettingCommand(std::span<const std::uint8_t> command)
 {
     // The prefixes as bytes, read once.

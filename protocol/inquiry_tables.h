@@ -27,6 +27,9 @@ std::span<const InquiryRow> PelcoDQueries();
 // The row of `key` in `rows`, or null.
 const InquiryRow* FindInquiryRow(std::span<const InquiryRow> rows, std::string_view key);
 
+// The row of ViscaInquiries that `inquiry` is, to any camera (8x), or null.
+const InquiryRow* FindViscaInquiry(std::span<const std::uint8_t> inquiry);
+
 // A VISCA command that leaves the camera as it was, in one of two ways:
 //  - it sets again the value its inquiry (the row of ViscaInquiries with the same key) has
 //    just read: `prefix`, then the inquiry answer's data bytes (what stands between y0 50 and
