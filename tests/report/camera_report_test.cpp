@@ -137,7 +137,9 @@ TEST(CameraReport, DamagedFilesSayWhatIsWrong)
     }
     std::string error;
     EXPECT_FALSE(report::ReadCameraReport(dir.file("none.json"), error));
-    EXPECT_EQ(error, "cannot read the camera report " + dir.file("none.json") + ": No such file or directory");
+    // The system's own words for the reason.
+    EXPECT_EQ(error.rfind("cannot read the camera report " + dir.file("none.json") + ": ", 0), 0u) << error;
+    EXPECT_GT(error.size(), ("cannot read the camera report " + dir.file("none.json") + ": ").size()) << error;
     EXPECT_FALSE(report::ReadCameraReport(dir.path().string(), error));
     EXPECT_EQ(error, "cannot read the camera report " + dir.path().string() + ": it is a folder");
 }
