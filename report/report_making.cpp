@@ -3,6 +3,7 @@
 #include "inquiry_tables.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace report {
 
@@ -39,12 +40,19 @@ InquiryResult InquiryResultOf(std::span<const std::uint8_t> inquiry, std::option
 {
     InquiryResult r;
     r.inquiry.assign(inquiry.begin(), inquiry.end());
-    if (!answer)
+    if (!answer) {
         r.error = kNoReply;
-    else if (IsCameraAnswer(*answer) && answer->size() == 4 && ((*answer)[1] & 0xF0) == 0x60)
+    } else if (IsCameraAnswer(*answer) && answer->size() == 4 && ((*answer)[1] & 0xF0) == 0x60) {
         r.error = ErrorWord((*answer)[2]);
-    else
+    } else {
         r.reply = std::move(answer);
+        // The ID an operator gave this one unit is no part of what the camera is.
+        const InquiryRow* row = FindViscaInquiry(inquiry);
+        if (row && std::string_view(row->key) == "camera_id" && IsCameraAnswer(*r.reply)) {
+            std::fill(r.reply->begin() + 2, r.reply->end() - 1, std::uint8_t{0});
+            r.masked = true;
+        }
+    }
     return r;
 }
 

@@ -15,7 +15,8 @@ struct SettingCommand;
 namespace report {
 
 // The entry of `inquiry` from its final answer: an inquiry answer (y0 50 .. FF) is the reply,
-// an error (y0 6z ee FF) its word, nothing "no reply".
+// an error (y0 6z ee FF) its word, nothing "no reply". The camera ID inquiry's reply has the
+// ID as zeros and is marked masked, as in the public format.
 InquiryResult InquiryResultOf(std::span<const std::uint8_t> inquiry, std::optional<CommandFrame> answer);
 
 // The entry of a command from the answers it got, in order: an error's word, "completed" after

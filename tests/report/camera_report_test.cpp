@@ -192,6 +192,9 @@ TEST(CameraReport, EntriesFromTheAnswers)
     EXPECT_EQ(report::InquiryResultOf(Hex("81 09 04 00 FF"), Hex("90 50 02 FF")).reply, Hex("90 50 02 FF"));
     EXPECT_EQ(report::InquiryResultOf(Hex("81 09 04 00 FF"), Hex("90 60 02 FF")).error, "syntax error");
     EXPECT_EQ(report::InquiryResultOf(Hex("81 09 04 00 FF"), std::nullopt).error, "no reply");
+    const report::InquiryResult id = report::InquiryResultOf(Hex("81 09 04 22 FF"), Hex("90 50 01 02 03 04 FF"));
+    EXPECT_EQ(id.reply, Hex("90 50 00 00 00 00 FF"));
+    EXPECT_TRUE(id.masked);
     const struct {
         const char* answers;
         const char* result;
