@@ -375,6 +375,12 @@ TEST(MonitorAnswer, BadAnswerOptions)
         {{"--virtual", "--answer", "--answer-error", "0x41"}, "brenlo-monitor: --answer-error needs a VISCA error code"},
         {{"--virtual", "--answer", "--answer-error"}, "brenlo-monitor: --answer-error needs a VISCA error code"},
         {{"--answer"}, "brenlo-monitor: give one of --device PATH, --virtual or --listen KIND:PORT"},
+        {{"--virtual", "--stuck", "pan"}, "brenlo-monitor: --stuck applies to --answer only"},
+        {{"--virtual", "--move-time", "100"}, "brenlo-monitor: --move-time applies to --answer only"},
+        {{"--virtual", "--camera-report", "r.json"}, "brenlo-monitor: --camera-report applies to --answer only"},
+        {{"--virtual", "--answer", "--stuck", "iris"}, "brenlo-monitor: --stuck takes pan, tilt, zoom or focus, not 'iris'"},
+        {{"--virtual", "--answer", "--move-time", "60001"}, "brenlo-monitor: --move-time needs a time in milliseconds"},
+        {{"--virtual", "--answer", "--camera-report", ""}, "brenlo-monitor: --camera-report needs a camera report file"},
     };
     for (const auto& c : kBad) {
         MonitorProcess m(kMonitor, c.args);
