@@ -31,7 +31,8 @@ Verdict VerdictOf(decode::ReplyKind kind)
     case ReplyKind::ViscaAddressReply:
     case ReplyKind::ViscaInquiryReply:
     case ReplyKind::ModbusEcho:
-    case ReplyKind::ModbusReadReply: return Verdict::Answer;
+    case ReplyKind::ModbusReadReply:
+    case ReplyKind::PelcoDPosition: return Verdict::Answer;
     }
     return Verdict::None;
 }
