@@ -3,11 +3,64 @@
 #include "program_output.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+// brenlo.exe is a Windows GUI program: Windows gives it no console, so what it prints is lost
+// unless its output was redirected. Started from a console it writes to that console; started
+// where there is none (Explorer, a shortcut), it shows the text in a message box instead.
+// Whether `stream` (standard output or error) reaches a reader now.
+bool ReachConsole(std::FILE* stream)
+{
+    const auto lost = [](DWORD which) {
+        const HANDLE handle = GetStdHandle(which);
+        return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+    };
+    const bool outLost = lost(STD_OUTPUT_HANDLE);
+    const bool errorLost = lost(STD_ERROR_HANDLE);
+    if ((outLost || errorLost) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (outLost)
+            std::freopen("CONOUT$", "w", stdout);
+        if (errorLost)
+            std::freopen("CONOUT$", "w", stderr);
+        return true;
+    }
+    return !(stream == stdout ? outLost : errorLost);
+}
+
+void ShowInBox(const std::string& text, bool error)
+{
+    const QString wide = QString::fromStdString(text);
+    MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(wide.utf16()), L"Brenlo",
+                MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+#endif
+
+// What the program says before it has a window: --help, --version, a bad argument.
+int Say(const std::string& text, bool error, int status)
+{
+#ifdef _WIN32
+    if (!ReachConsole(error ? stderr : stdout)) {
+        ShowInBox(text, error);
+        return status;
+    }
+#endif
+    if (!error)
+        return cli::PrintOut("brenlo", text, 1);
+    std::fputs(text.c_str(), stderr);
+    return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,28 +68,17 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     const auto options = ParseBrenloOptions(args, error);
-    if (!options) {
-        std::fprintf(stderr, "brenlo: %s\ntry 'brenlo --help'\n", error.c_str());
-        return 2;
-    }
+    if (!options)
+        return Say("brenlo: " + error + "\ntry 'brenlo --help'\n", true, 2);
     if (options->help)
-        return cli::PrintOut("brenlo", BrenloUsage(), 1);
+        return Say(BrenloUsage(), false, 0);
     if (options->version)
-        return cli::PrintOut("brenlo", cli::VersionText("brenlo"), 1);
+        return Say(cli::VersionText("brenlo"), false, 0);
 
     QApplication application(argc, argv);
     CBrenloApp program;
-    if (options->userSettings) {
-        const auto settingsFile = UserSettingsFile(error);
-        if (!settingsFile) {
-            // Started from the menu there is no terminal to read the reason in.
-            std::fprintf(stderr, "brenlo: %s\n", error.c_str());
-            QMessageBox::critical(nullptr, QStringLiteral("Brenlo"),
-                                  QString::fromUtf8("无法启动：") + QString::fromStdString(error));
-            return 1;
-        }
-        program.SetSettingsFile(*settingsFile);
-    }
+    if (options->userSettings)
+        program.UseUserSettings();
     program.InitInstance();
-    return 0;
+    return program.ExitStatus();
 }
