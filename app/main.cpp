@@ -18,23 +18,30 @@ namespace {
 // brenlo.exe is a Windows GUI program: Windows gives it no console, so what it prints is lost
 // unless its output was redirected. Started from a console it writes to that console; started
 // where there is none (Explorer, a shortcut), it shows the text in a message box instead.
-// Whether `stream` (standard output or error) reaches a reader now.
-bool ReachConsole(std::FILE* stream)
+bool Redirected(DWORD which)
 {
-    const auto lost = [](DWORD which) {
-        const HANDLE handle = GetStdHandle(which);
-        return handle == nullptr || handle == INVALID_HANDLE_VALUE;
-    };
-    const bool outLost = lost(STD_OUTPUT_HANDLE);
-    const bool errorLost = lost(STD_ERROR_HANDLE);
-    if ((outLost || errorLost) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-        if (outLost)
-            std::freopen("CONOUT$", "w", stdout);
-        if (errorLost)
-            std::freopen("CONOUT$", "w", stderr);
-        return true;
-    }
-    return !(stream == stdout ? outLost : errorLost);
+    const HANDLE handle = GetStdHandle(which);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+// Writes `text` to the console of the program that started this one; false when there is none.
+// Straight to the console, as UTF-16: the C library's streams were never opened.
+bool WriteToConsole(const std::string& text)
+{
+    // A process that has a console already (Wine hands a GUI program its parent's) is told
+    // "access denied".
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED)
+        return false;
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE)
+        return false;
+    const QString wide = QString::fromStdString(text);
+    DWORD written = 0;
+    const bool ok = WriteConsoleW(console, wide.utf16(), static_cast<DWORD>(wide.size()), &written, nullptr)
+        && written == static_cast<DWORD>(wide.size());
+    CloseHandle(console);
+    return ok;
 }
 
 void ShowInBox(const std::string& text, bool error)
@@ -49,8 +56,9 @@ void ShowInBox(const std::string& text, bool error)
 int Say(const std::string& text, bool error, int status)
 {
 #ifdef _WIN32
-    if (!ReachConsole(error ? stderr : stdout)) {
-        ShowInBox(text, error);
+    if (!Redirected(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE)) {
+        if (!WriteToConsole(text))
+            ShowInBox(text, error);
         return status;
     }
 #endif
