@@ -250,6 +250,21 @@ TEST(BrenloUserSettings, AFolderThatCannotBeHadIsSaid)
     }
 }
 
+// The dialog's icons are read as PNG by name: no image plugin is loaded to guess their format.
+TEST(BrenloStart, NoImagePluginIsLoaded)
+{
+    ScratchDir home;
+    ChildProcess dialog("/usr/bin/env", {"-u", "XDG_CONFIG_HOME", "HOME=" + home.path().string(),
+                                         "QT_QPA_PLATFORM=offscreen", BRENLO_PATH, "--user-settings"});
+    ASSERT_TRUE(FolderAppears(home.path() / ".config" / "brenlo"));
+    // The folder comes just before the dialog, which is shown within milliseconds.
+    std::this_thread::sleep_for(milliseconds(1000));
+    ASSERT_TRUE(dialog.Running());
+    const std::string maps = ReadText("/proc/" + std::to_string(dialog.Pid()) + "/maps");
+    EXPECT_NE(maps.find("libqoffscreen"), std::string::npos);
+    EXPECT_EQ(maps.find("/imageformats/"), std::string::npos) << maps;
+}
+
 // The dialog given a settings file reads its choices and the [ports] mapping from that file
 // and writes its picks there; the working folder's system.ini is neither read nor made.
 TEST(BrenloUserSettings, TheDialogUsesTheSettingsFileItIsGiven)
