@@ -4,8 +4,8 @@
 #include "brenlo_options.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>

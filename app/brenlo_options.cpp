@@ -119,8 +119,7 @@ std::string UserSettingsProblem::EnglishText() const
 
 QString UserSettingsProblem::ChineseText() const
 {
-    const QString cannot = QStringLiteral("无法创建%1 %2").arg(QString::fromUtf8(kFolderChinese),
-                                                          QDir::toNativeSeparators(QString::fromStdString(folder)));
+    const QString cannot = QStringLiteral("无法创建%1 %2").arg(QString::fromUtf8(kFolderChinese), QString::fromStdString(folder));
     switch (kind) {
     case Kind::NoFolder:
 #ifdef _WIN32
@@ -146,7 +145,7 @@ std::optional<std::string> UserSettingsFile(UserSettingsProblem& problem)
         problem.kind = UserSettingsProblem::Kind::NoFolder;
         return std::nullopt;
     }
-    problem.folder = folder->toStdString();
+    problem.folder = QDir::toNativeSeparators(*folder).toStdString();
     std::error_code error;
     const std::filesystem::path path(folder->toStdU16String());
     std::filesystem::create_directories(path, error);

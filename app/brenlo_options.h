@@ -24,12 +24,12 @@ const char* BrenloUsage() noexcept;
 // Why the settings folder of --user-settings cannot be used.
 struct UserSettingsProblem {
     enum class Kind {
-        NoFolder,       // the system names no folder for it (the variables below are not set)
+        NoFolder,       // the system names none (Linux: neither XDG_CONFIG_HOME nor HOME is an absolute path)
         NotAFolder,     // a file, not a folder, is where the folder or a folder above it goes
-        NoPermission,   // the folder cannot be made there
+        NoPermission,   // the folder may not be made there
         CannotMake,     // another reason, `detail` the system's words
     } kind = Kind::NoFolder;
-    std::string folder;  // the folder, when there is one
+    std::string folder;  // the folder, as the system writes paths, when there is one
     std::string detail;  // the system's words (English), when it gave any
 
     std::string EnglishText() const;  // for standard error
