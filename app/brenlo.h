@@ -31,15 +31,27 @@ public:
 
     // The system.ini the dialog uses; the one in the working folder unless set.
     void SetSettingsFile(std::string path) { m_settingsFile = std::move(path); }
+    // Or the one in the user's own settings folder (--user-settings), found and made by
+    // InitInstance.
+    void UseUserSettings() { m_userSettings = true; }
 
-    // Loads Qt's translation, then shows the main dialog until it closes. Its result (exit
-    // button, Escape or the close box) is ignored; returns false, so the program then ends.
+    // Names the application (what Qt keeps for it, and the desktop entry that shows its
+    // window, are Brenlo's), sets the look and loads Qt's translation; with UseUserSettings
+    // finds the settings folder, and when it cannot be made says why on standard error and,
+    // in Chinese with Qt's Chinese button, in a message box (ExitStatus then 1). Then shows
+    // the main dialog until it closes. Its result (exit button, Escape or the close box) is
+    // ignored; returns false, so the program then ends.
     bool InitInstance();
+    // The program's exit status once InitInstance has returned: 0, or 1 when the settings
+    // folder could not be made.
+    int ExitStatus() const { return m_exitStatus; }
 
     static QString QtTranslationsFolder();
 
 private:
     QString m_translations;
     std::string m_settingsFile = kSettingsPath;
+    bool m_userSettings = false;
+    int m_exitStatus = 0;
     std::unique_ptr<QTranslator> m_qtTranslation;
 };

@@ -7,6 +7,7 @@
 #include "connect_sequence.h"
 #include "control_ids.h"
 #include "line_log_window.h"
+#include "png_image.h"
 #include "profile.h"
 #include "send_command.h"
 #include "serial_error.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShortcut>
@@ -84,11 +86,12 @@ QString BaudOf(const std::string& settings)
 // that takes the tab stop (WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_TABSTOP | BS_PUSHBUTTON).
 constexpr quint32 kShadeButtonTemplateStyle = 0x58010000;
 
+// 32 and 16 pixels.
 QIcon ApplicationIcon()
 {
     QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/128.png"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/icons/128_16.png"), QSize(16, 16));
+    icon.addPixmap(QPixmap::fromImage(ReadPng(QStringLiteral(":/icons/128.png"))));
+    icon.addPixmap(QPixmap::fromImage(ReadPng(QStringLiteral(":/icons/128_16.png"))));
     return icon;
 }
 

@@ -1,14 +1,15 @@
 #include "dialog_template.h"
 
 #include "drop_down_box.h"
+#include "png_image.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <algorithm>
@@ -117,7 +118,7 @@ QWidget* CreateStandardControl(const ControlTemplate& row, QWidget* parent, Dial
         break;
     case ControlKind::Icon: {
         auto* label = new QLabel(parent);
-        label->setPixmap(QIcon(QStringLiteral(":/icons/128.png")).pixmap(32, 32));
+        label->setPixmap(QPixmap::fromImage(ReadPng(QStringLiteral(":/icons/128.png"))));  // 32 x 32
         widget = label;
         break;
     }

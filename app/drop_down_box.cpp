@@ -7,7 +7,11 @@
 CDropDownBox::CDropDownBox(const QStringList& entries, QWidget* parent)
     : QComboBox(parent)
 {
-    setEditable(true);
+    // Editable as setEditable(true) makes a box, without the drop-down list's view, which Qt
+    // makes (for the style in use) at the first drop-down rather than now.
+    auto* edit = new QLineEdit(this);
+    edit->setPalette(palette());
+    setLineEdit(edit);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
     // Not Qt's wheel focus: a turn of the wheel over the box neither focuses nor changes it.

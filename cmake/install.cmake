@@ -1,6 +1,8 @@
 # Installing on Linux: the three programs, the menu entry with its icon, AppStream metainfo,
-# manual pages, bash completion for the two command-line programs and the README, where
-# GNUInstallDirs puts them. cmake/package.cmake makes a Debian package of the same files.
+# manual pages, bash completion for the two command-line programs and a user's read-me, where
+# GNUInstallDirs puts them, in two components: `tools`, the command-line programs with their
+# pages and completion, and `dialog`, the dialog with its menu entry. cmake/package.cmake makes
+# a Debian package of each (brenlo-tools and brenlo).
 # Not in a sanitizer build, which is only ever run from its build folder.
 if(NOT BRENLO_QT OR NOT UNIX OR APPLE OR BRENLO_SANITIZE)
   return()
@@ -11,7 +13,23 @@ set(BRENLO_PACKAGE_MAINTAINER "Brenlo developers <brenlo@example.org>" CACHE STR
     "Maintainer named by the Debian package and its changelog")
 set(generated ${CMAKE_BINARY_DIR}/install)
 
-install(TARGETS brenlo brenlo-monitor brenlo-send RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS brenlo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dialog)
+install(TARGETS brenlo-monitor brenlo-send RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+# A stripped install (the packages) also drops the compiler's and the linker's notes, as
+# Debian's own packages do: the section of compiler versions and .note.
+foreach(program brenlo brenlo-monitor brenlo-send)
+  if(program STREQUAL brenlo)
+    set(component dialog)
+  else()
+    set(component tools)
+  endif()
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT ${component})
+endforeach()
 
 # The icon theme's sizes of the program's own icon, drawn by the tool that draws the icon
 # the dialog shows.
@@ -25,10 +43,11 @@ add_custom_command(OUTPUT ${theme_icons}
           $<TARGET_FILE:brenlo_make_icons> --hicolor ${generated}/hicolor
   DEPENDS brenlo_make_icons
   COMMENT "Drawing the menu entry's icons")
-install(DIRECTORY ${generated}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(DIRECTORY ${generated}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT dialog)
 
 # Manual pages and the changelog carry the version; Debian wants them compressed, without a
-# name or time in the gzip header so that the same sources give the same package.
+# name or time in the gzip header so that the same sources give the same package, and so the
+# read-me too.
 set(compressed)
 foreach(page brenlo brenlo-monitor brenlo-send)
   configure_file(${PROJECT_SOURCE_DIR}/doc/${page}.1.in ${generated}/man/${page}.1 @ONLY)
@@ -36,6 +55,8 @@ foreach(page brenlo brenlo-monitor brenlo-send)
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${generated}/doc/changelog @ONLY)
 list(APPEND compressed ${generated}/doc/changelog)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/README ${generated}/doc/README COPYONLY)
+list(APPEND compressed ${generated}/doc/README)
 set(compressed_outputs)
 foreach(file IN LISTS compressed)
   add_custom_command(OUTPUT ${file}.gz
@@ -45,18 +66,25 @@ foreach(file IN LISTS compressed)
 endforeach()
 add_custom_target(brenlo_install_files ALL DEPENDS ${theme_icons} ${compressed_outputs})
 
-install(FILES ${generated}/man/brenlo.1.gz ${generated}/man/brenlo-monitor.1.gz ${generated}/man/brenlo-send.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${generated}/man/brenlo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT dialog)
+install(FILES ${generated}/man/brenlo-monitor.1.gz ${generated}/man/brenlo-send.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/org.brenlo.Brenlo.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT dialog)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/org.brenlo.Brenlo.metainfo.xml.in
                ${generated}/org.brenlo.Brenlo.metainfo.xml @ONLY)
-install(FILES ${generated}/org.brenlo.Brenlo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${generated}/org.brenlo.Brenlo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT dialog)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/brenlo-send.bash
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME brenlo-send)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME brenlo-send COMPONENT tools)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/brenlo-monitor.bash
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME brenlo-monitor)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright ${generated}/doc/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brenlo)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME brenlo-monitor COMPONENT tools)
+# Each package has a documentation folder of its own: the copyright, the changelog and the read-me.
+foreach(component_package dialog:brenlo tools:brenlo-tools)
+  string(REPLACE ":" ";" pair ${component_package})
+  list(GET pair 0 component)
+  list(GET pair 1 package)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${generated}/doc/changelog.gz ${generated}/doc/README.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

@@ -24,8 +24,10 @@ done
 export WINEPREFIX="$prefix"
 export WINEDEBUG=-all
 # No Mono and no Gecko: nothing here needs .NET or a browser engine, and Wine would offer to
-# download them while it makes the prefix.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# download them while it makes the prefix. No menu builder: it would copy every Start-menu entry
+# and file association the prefix gets (the installer's among them) into this machine's own
+# menus and MIME database, in the home folder of whoever runs the tests.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Tests need no windows; without a display Wine opens none.
 unset WAYLAND_DISPLAY
 $display || unset DISPLAY

@@ -186,12 +186,23 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                  as it is, to its end
   --baud N       line speed for --device: 1200 ... 115200, default 9600 (Brenlo sends
                  PELCO-D at 2400 and everything else at 9600)
-  --shared       with --device: read a serial device that another program holds (the
+)"
+#ifdef _WIN32
+           R"(  --shared       has no effect on Windows, which lets one program at a time open a COM
+                 port: a port that another program holds (the dialog, brenlo-send) is
+                 refused as busy (status 1), and while the monitor reads one, they
+                 cannot open it. To watch a line that another program uses, read it
+                 through a second adapter wired to that line
+)"
+#else
+           R"(  --shared       with --device: read a serial device that another program holds (the
                  dialog, brenlo-send). Without it such a device is refused (status 1),
                  and while the monitor reads one, they cannot open it. A warning is
                  printed: every byte the monitor reads, the other program does not get,
                  the camera's answers it waits for among them
-  --virtual      create a pseudo-terminal pair, print "virtual line: PATH" as the first
+)"
+#endif
+           R"(  --virtual      create a pseudo-terminal pair, print "virtual line: PATH" as the first
                  line and read what a sender writes to PATH (Linux and other POSIX
                  systems only). The monitor waits for the first sender; when the last
                  sender closes PATH the monitor ends

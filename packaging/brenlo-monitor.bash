@@ -1,4 +1,16 @@
-# bash completion for brenlo-monitor: options from its --help.
+# bash completion for brenlo-monitor: options from its --help. brenlo-send's completion uses
+# _brenlo_serial_devices too.
+
+# The serial devices present whose names start with $cur: the standard ports, USB adapters and
+# modems, and the adapters' names that stay the same across plugging (not /dev/tty0-63, the
+# consoles).
+_brenlo_serial_devices()
+{
+    local device
+    for device in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM* /dev/serial/by-id/*; do
+        [[ -e $device && $device == "$cur"* ]] && COMPREPLY+=("$device")
+    done
+}
 
 _brenlo_monitor()
 {
@@ -7,8 +19,12 @@ _brenlo_monitor()
 
     case $prev in
         --device)
-            [[ -z $cur ]] && cur=/dev/tty
-            _filedir
+            # A FIFO or a capture file is named by a path of its own.
+            if [[ -z $cur || $cur == /dev/* ]]; then
+                _brenlo_serial_devices
+            else
+                _filedir
+            fi
             return ;;
         --baud)
             COMPREPLY=($(compgen -W '1200 2400 4800 9600 19200 38400 57600 115200' -- "$cur"))

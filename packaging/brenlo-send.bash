@@ -1,5 +1,8 @@
 # bash completion for brenlo-send: options from its --help, steps and their numbers from
-# its --list, so that both follow the program that is installed.
+# its --list, so that both follow the program that is installed; serial devices as
+# brenlo-monitor's completion offers them.
+
+declare -F _brenlo_serial_devices >/dev/null || . "${BASH_SOURCE[0]%/*}/brenlo-monitor"
 
 _brenlo_send()
 {
@@ -11,7 +14,11 @@ _brenlo_send()
             COMPREPLY=($(compgen -W 'COM1 COM2 COM3 COM4 COM5 COM6 COM7 COM8 COM9 COM10 COM11 COM12' -- "$cur"))
             return ;;
         --device)
-            [[ $cur == */* || -z $cur ]] && _filedir
+            if [[ -z $cur || $cur == /dev/* ]]; then
+                _brenlo_serial_devices
+            elif [[ $cur == */* ]]; then
+                _filedir
+            fi
             COMPREPLY+=($(compgen -W 'tcp:// rfc2217:// udp:// visca-ip://' -- "$cur"))
             compopt -o nospace
             return ;;
@@ -21,7 +28,7 @@ _brenlo_send()
         --protocol)
             COMPREPLY=($(compgen -W 'VISCA PELCO-D PELCO-P' -- "$cur"))
             return ;;
-        --reply-timeout | wait | hex)
+        --reply-timeout | --retries | wait | hex)
             return ;;
     esac
 

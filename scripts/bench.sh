@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # bench.sh [press/release cycles]: builds an optimised tree in build-bench/ and runs every
-# benchmark, each against its baseline in the same run. The press/release memory check runs
-# 1000 cycles unless told otherwise (each cycle holds the 100 ms click pair; 10000 take about
-# 17 minutes).
+# benchmark, each against its baseline in the same run. The press/release memory check first
+# fills the line log past its 10000 rows (2700 cycles, about 5 minutes), then measures 1000
+# cycles unless told otherwise (each cycle holds the 100 ms click pair; 10000 take about 17
+# minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh

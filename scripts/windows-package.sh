@@ -4,8 +4,8 @@
 #   BUILD_DIR/package/brenlo-<version>-windows-x64.zip        unpack anywhere and run
 #   BUILD_DIR/package/brenlo-<version>-windows-x64-setup.exe  the installer (Debian's NSIS)
 # Both hold the three programs, the Qt DLLs and plugins they load (found from what each file
-# imports), Qt's Chinese texts and the qt.conf that points Qt at them, the licence texts and a
-# short read-me.
+# imports), Qt's Chinese texts and the qt.conf that points Qt at them, Brenlo's licence, the
+# licence texts of what it ships and a short read-me.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 project=$PWD
@@ -46,6 +46,7 @@ cp "$qt/translations/qtbase_zh_CN.qm" "$stage/translations/"
 cp packaging/windows/qt.conf "$stage/"
 # Windows's own editor wants CR LF lines.
 sed 's/$/\r/' packaging/windows/README.txt >"$stage/README.txt"
+sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 # Qt's licence texts, less the commercial one, which is not the licence Qt comes under here.
 cp "$qt/licenses/"* "$stage/licenses/"
 rm -f "$stage/licenses/LicenseRef-Qt-Commercial.txt"
@@ -80,6 +81,7 @@ cp packaging/windows/brenlo.nsi "$nsis/"
     echo "RMDir \"\$INSTDIR\\${rel//\//\\}\""
   done
 } >"$nsis/uninstall-files.nsh"
-(cd "$nsis" && makensis -V2 -DVERSION="$version" -DOUTFILE="$out/$name-setup.exe" brenlo.nsi)
+(cd "$nsis" && makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DOUTFILE="$out/$name-setup.exe" \
+                         -DICON="$project/resources/icons/brenlo.ico" -DLICENSE="$stage/LICENSE.txt" brenlo.nsi)
 
 ls -l "$out/$name.zip" "$out/$name-setup.exe"

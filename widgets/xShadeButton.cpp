@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "dib_draw.h"
+#include "png_image.h"
 
 using namespace btn;
 
@@ -345,8 +346,8 @@ void CxShadeButton::keyPressEvent(QKeyEvent* e)
 
 ButtonIcon CxShadeButton::LoadIcon(int id) const
 {
-    QImage image(m_iconPrefix + QString::number(static_cast<quint32>(id) & 0xFFFF) +
-                 QStringLiteral(".png"));
+    const QImage image = ReadPng(m_iconPrefix + QString::number(static_cast<quint32>(id) & 0xFFFF) +
+                                 QStringLiteral(".png"));
     if (image.isNull())
         return {};
     return std::make_shared<const QImage>(

@@ -4,17 +4,23 @@
 //
 //   press_release_cycles [cycles]     (default 10000; about 100 ms per cycle)
 //
-// Memory is read after a warm-up of 200 cycles and then every 1000 cycles; the program
-// fails when the growth after warm-up exceeds 1 MiB.
+// The line log keeps its newest CLineLog::kMaxRecords rows and grows until it has them: the
+// warm-up fills it past that bound (four rows a cycle, and 200 cycles more), so that what is
+// measured is what a long session costs once the log is full. Memory is read after the warm-up
+// and then every 1000 cycles; the program fails when the growth after warm-up exceeds 1 MiB, or
+// when the log does not hold exactly its bound at the end.
 
 #include "brenlo.h"
 #include "brenloDlg.h"
 #include "control_ids.h"
 #include "files.h"
+#include "line_log_window.h"
 #include "pty_line.h"
 #include "test_application.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QTableView>
 #include <QTest>
 
 #include <unistd.h>
@@ -42,7 +48,8 @@ long ResidentKiB()
 int main(int argc, char** argv)
 {
     const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
-    const int warmUp = 200;
+    const int rowsPerCycle = 4;  // press, release, and the click pair's move and stop
+    const int warmUp = static_cast<int>(CLineLog::kMaxRecords) / rowsPerCycle + 200;
     const auto application = MakeTestApplication(argc, argv, {.look = &CBrenloApp::EnableClassicLook});
 
     // The master end is drained by a thread of this program, which only counts what arrives.
@@ -59,6 +66,7 @@ int main(int argc, char** argv)
 
     int errors = 0;
     long growthKiB = 0;
+    int logRows = 0;
     {
         CBrenloDlg dialog;
         dialog.SetErrorReporter([&errors](const QString&) { ++errors; });
@@ -74,6 +82,9 @@ int main(int argc, char** argv)
             return 1;
         }
 
+        std::printf("warm-up: %d cycles, which fill the line log past its %zu rows\n", warmUp,
+                    CLineLog::kMaxRecords);
+        std::fflush(stdout);
         long base = 0;
         for (int i = 1; i <= warmUp + cycles; ++i) {
             click(left);
@@ -88,14 +99,20 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
         growthKiB = ResidentKiB() - base;
+        // Once measured: the log's window shows every row the log keeps.
+        dialog.ShowLineLog();
+        logRows = dialog.LineLogWindow()->View()->model()->rowCount();
     }
 
     usleep(100 * 1000);
     stop = true;
     drain.join();
     const long expected = 4 + 36L * (warmUp + cycles);  // camera address, then 4 frames a click
-    std::printf("cycles: %d, growth after warm-up: %+ld KiB (limit 1024), bytes at the line: %ld of %ld, "
-                "errors: %d\n",
-                cycles, growthKiB, received.load(), expected, errors);
-    return growthKiB <= 1024 && errors == 0 && received == expected ? 0 : 1;
+    std::printf("cycles: %d, growth after warm-up: %+ld KiB (limit 1024), line log rows: %d of %zu, "
+                "bytes at the line: %ld of %ld, errors: %d\n",
+                cycles, growthKiB, logRows, CLineLog::kMaxRecords, received.load(), expected, errors);
+    return growthKiB <= 1024 && errors == 0 && received == expected
+                   && logRows == static_cast<int>(CLineLog::kMaxRecords)
+               ? 0
+               : 1;
 }

@@ -2,7 +2,8 @@
 # run_app_bench.sh <build folder> [startup rounds] [press/release cycles]
 # Start-up time and peak memory of brenlo against an empty QDialog, press to bytes at the line
 # with and without a flood of answers for the line log, then resident memory over
-# press/release cycles of the left arrow, Ctl::Left (10000 cycles take about 17 minutes).
+# press/release cycles of the left arrow, Ctl::Left, once the line log is full (the warm-up
+# that fills it takes about 5 minutes; 10000 cycles after it about 17).
 set -euo pipefail
 build=${1:?usage: $0 <build folder> [rounds] [cycles]}
 rounds=${2:-20}

@@ -124,5 +124,14 @@ int main(int argc, char** argv)
         std::printf("%-17s start to dialog shown %6.1f ms (x%.2f), peak resident %6ld KiB (x%.2f)\n", names[p], t,
                     t / t0, m, static_cast<double>(m) / static_cast<double>(m0));
     }
+    // What a dialog with text cannot do without: the one-label dialog is the floor.
+    if (programs.size() > 2) {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < ms[0].size(); ++i)
+            ratios.push_back(ms[0][i] / ms[2][i]);
+        std::printf("brenlo against the one-label dialog: start to dialog shown x%.2f (median of each round's "
+                    "ratio; goal 1.10)\n",
+                    Median(ratios));
+    }
     return 0;
 }

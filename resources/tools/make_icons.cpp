@@ -1,7 +1,8 @@
-// Draws the program's icons: the application icon 128 (32 x 32 and 16 x 16) and the grey
-// symbols 130-140 of the pan/tilt pad and the zoom buttons, each 32 x 32 on a transparent
-// background. Run it once with the icons folder as argument and commit the PNGs it writes;
-// the build only packs the committed files.
+// Draws the program's icons: the application icon 128 (32 x 32 and 16 x 16), the same icon as
+// brenlo.ico for the Windows programs (16 to 256 pixels), and the grey symbols 130-140 of the
+// pan/tilt pad and the zoom buttons, each 32 x 32 on a transparent background. Run it once with
+// the icons folder as argument and commit the files it writes; the build only packs the
+// committed files.
 //
 //   make_icons <folder>
 //   make_icons --hicolor <folder>
@@ -17,11 +18,16 @@
 #include <QPolygonF>
 #include <QString>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -103,6 +109,96 @@ bool SaveThemeIcons(const QString& folder)
     return ok;
 }
 
+void Put16(QByteArray& out, std::uint16_t v)
+{
+    out.append(static_cast<char>(v & 0xFF));
+    out.append(static_cast<char>(v >> 8));
+}
+
+void Put32(QByteArray& out, std::uint32_t v)
+{
+    Put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
+    Put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+// One image of an icon file as Windows reads it at every version: a bitmap of 32 bits a pixel,
+// blue, green, red, alpha, bottom row first, under a header that gives twice the height, and
+// then the 1-bit mask of the transparent pixels that older readers use.
+QByteArray IconBitmap(const QImage& icon)
+{
+    const QImage image = icon.convertToFormat(QImage::Format_ARGB32);
+    const int w = image.width();
+    const int h = image.height();
+    const int maskRow = ((w + 31) / 32) * 4;
+    QByteArray out;
+    Put32(out, 40);  // BITMAPINFOHEADER
+    Put32(out, static_cast<std::uint32_t>(w));
+    Put32(out, static_cast<std::uint32_t>(2 * h));
+    Put16(out, 1);
+    Put16(out, 32);
+    Put32(out, 0);  // BI_RGB
+    Put32(out, static_cast<std::uint32_t>(w * h * 4 + maskRow * h));
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, 0);
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x)
+            Put32(out, image.pixel(x, y));  // 0xAARRGGBB is B, G, R, A in little-endian order
+    for (int y = h - 1; y >= 0; --y) {
+        QByteArray row(maskRow, '\0');
+        for (int x = 0; x < w; ++x)
+            if (qAlpha(image.pixel(x, y)) == 0)
+                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+        out.append(row);
+    }
+    return out;
+}
+
+// The application icon as a Windows icon file: every size Explorer, the Start menu and the
+// task bar ask for, the largest as PNG (as Windows keeps 256 x 256 icons).
+bool SaveWindowsIcon(const QString& path)
+{
+    const int sizes[] = {16, 24, 32, 48, 64, 256};
+    std::vector<QByteArray> images;
+    for (const int size : sizes) {
+        const QImage image = Draw(size, [size](QPainter& p) { ApplicationIcon(p, size); });
+        if (size < 256) {
+            images.push_back(IconBitmap(image));
+            continue;
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        images.push_back(png);
+    }
+    QByteArray out;
+    Put16(out, 0);
+    Put16(out, 1);  // an icon, not a cursor
+    Put16(out, static_cast<std::uint16_t>(images.size()));
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        out.append(static_cast<char>(sizes[i] & 0xFF));  // 256 is written as 0
+        out.append(static_cast<char>(sizes[i] & 0xFF));
+        out.append('\0');  // no palette
+        out.append('\0');
+        Put16(out, 1);   // planes
+        Put16(out, 32);  // bits a pixel
+        Put32(out, static_cast<std::uint32_t>(images[i].size()));
+        Put32(out, offset);
+        offset += static_cast<std::uint32_t>(images[i].size());
+    }
+    for (const QByteArray& image : images)
+        out.append(image);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -170,5 +266,6 @@ int main(int argc, char** argv)
         ok = Save(Draw(32, icon.paint), folder, icon.name) && ok;
     ok = Save(Draw(32, [](QPainter& p) { ApplicationIcon(p, 32); }), folder, "128") && ok;
     ok = Save(Draw(16, [](QPainter& p) { ApplicationIcon(p, 16); }), folder, "128_16") && ok;
+    ok = SaveWindowsIcon(folder + "/brenlo.ico") && ok;
     return ok ? 0 : 1;
 }

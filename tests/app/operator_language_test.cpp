@@ -13,7 +13,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 
@@ -142,6 +147,56 @@ TEST_F(DialogTest, StartsWithQtsChineseTextsAndWithoutThemWhenTheFileIsMissing)
         EXPECT_EQ(status, QStringLiteral("请连接串口!"));
         EXPECT_TRUE(paste.startsWith(QString::fromUtf8(c.paste))) << paste.toStdString();
     }
+}
+
+// The settings folder of --user-settings that cannot be made is said before the dialog, yet
+// after the program's look and Qt's translation are in place: in Chinese, with Qt's 确定, in
+// the classic look (the test starts from another one).
+TEST_F(DialogTest, ASettingsFolderThatCannotBeMadeIsSaidInChineseInTheProgramsLook)
+{
+    ASSERT_TRUE(QtTranslationInstalled()) << "qtbase_zh_CN.qm is not installed (qt6-translations-l10n)";
+    const QTemporaryDir home;
+    const QString plain = home.filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(WriteText(plain.toStdString(), "not a folder\n"));
+    const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", plain.toUtf8());
+    const auto restore = qScopeGuard([&] {
+        if (hadXdg)
+            qputenv("XDG_CONFIG_HOME", xdg);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        CBrenloApp::EnableClassicLook();
+    });
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    QString text, look;
+    QStringList buttons;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        text = box->text();
+        look = box->style()->name();
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text();
+        box->buttons().front()->click();
+    });
+    watcher.start();
+    QTimer::singleShot(30000, &watcher, [] {  // never hang on a box that does not close
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    CBrenloApp program;
+    program.UseUserSettings();
+    EXPECT_FALSE(program.InitInstance());
+    watcher.stop();
+    EXPECT_EQ(program.ExitStatus(), 1);
+    EXPECT_EQ(text, QStringLiteral("无法启动：无法创建配置文件夹 %1/brenlo：该位置已有同名文件，不是文件夹").arg(plain));
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("确定")});
+    EXPECT_EQ(look, QStringLiteral("windows"));
 }
 
 // A pulled adapter: the message box says so in Chinese with Qt's 确定 button, and the status

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -168,6 +169,26 @@ TEST(BrenloOptions, TheThemeIconsAreTheProgramsIcon)
 #endif
 }
 
+// The Windows programs' icon file (committed, drawn by the same tool) holds the same icon at
+// the sizes Windows asks for.
+TEST(BrenloOptions, TheWindowsIconIsTheProgramsIcon)
+{
+    const QString icons = QStringLiteral(BRENLO_SOURCE_ICONS);
+    QImageReader reader(icons + QStringLiteral("/brenlo.ico"), "ico");
+    std::vector<int> sizes;
+    do {
+        const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull()) << reader.errorString().toStdString();
+        ASSERT_EQ(image.width(), image.height());
+        sizes.push_back(image.width());
+        if (image.width() == 32 || image.width() == 16) {
+            const QString png = image.width() == 32 ? QStringLiteral("/128.png") : QStringLiteral("/128_16.png");
+            EXPECT_EQ(image, QImage(icons + png).convertToFormat(QImage::Format_ARGB32)) << image.width();
+        }
+    } while (reader.jumpToNextImage());
+    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 256}));
+}
+
 // Waits up to 20 s for `path` to be a folder.
 bool FolderAppears(const std::filesystem::path& path)
 {
@@ -176,35 +197,84 @@ bool FolderAppears(const std::filesystem::path& path)
     return std::filesystem::is_directory(path);
 }
 
+// The folder is made where the XDG rules put it: $XDG_CONFIG_HOME when it is an absolute path,
+// else ~/.config; a relative XDG_CONFIG_HOME is ignored.
 TEST(BrenloUserSettings, TheConfigurationFolderIsMadeWhenMissing)
 {
     ScratchDir home;
-    {
-        ChildProcess dialog("/usr/bin/env", {"-u", "XDG_CONFIG_HOME", "HOME=" + home.path().string(),
-                                             "QT_QPA_PLATFORM=offscreen", BRENLO_PATH, "--user-settings"});
-        EXPECT_TRUE(FolderAppears(home.path() / ".config" / "brenlo"));
+    ScratchWorkingDir working;
+    const std::string xdg = home.file("xdg/config");
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+        std::filesystem::path folder;
+    } kCases[] = {
+        {"home", {"-u", "XDG_CONFIG_HOME"}, home.path() / ".config" / "brenlo"},
+        {"xdg", {"XDG_CONFIG_HOME=" + xdg}, std::filesystem::path(xdg) / "brenlo"},
+        {"relative xdg", {"XDG_CONFIG_HOME=relative/config"}, home.path() / ".config" / "brenlo"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home.path() / ".config");
+        std::vector<std::string> args = c.env;
+        for (const std::string& a : {"HOME=" + home.path().string(), std::string("QT_QPA_PLATFORM=offscreen"),
+                                     std::string(BRENLO_PATH), std::string("--user-settings")})
+            args.push_back(a);
+        ChildProcess dialog("/usr/bin/env", args);
+        EXPECT_TRUE(FolderAppears(c.folder));
         EXPECT_TRUE(dialog.Running());
     }
-    const std::filesystem::path xdg = home.path() / "xdg" / "config";
-    {
-        ChildProcess dialog("/usr/bin/env", {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=" + xdg.string(),
-                                             "QT_QPA_PLATFORM=offscreen", BRENLO_PATH, "--user-settings"});
-        EXPECT_TRUE(FolderAppears(xdg / "brenlo"));
-        EXPECT_TRUE(dialog.Running());
-    }
-    // A file where the folder should be: the reason on standard error (and in a message box,
-    // for a dialog started from the menu).
+    EXPECT_FALSE(std::filesystem::exists(working.path() / "relative"));
+}
+
+// A folder that cannot be had: the reason on standard error (and in a message box, for a
+// dialog started from the menu; the application's tests see the box).
+TEST(BrenloUserSettings, AFolderThatCannotBeHadIsSaid)
+{
+    ScratchDir home;
     ASSERT_TRUE(WriteText(home.file("plain"), "not a folder\n"));
-    ChildProcess dialog("/usr/bin/env", {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=" + home.file("plain"),
-                                         "QT_QPA_PLATFORM=offscreen", BRENLO_PATH, "--user-settings"});
-    std::string reason;
-    while (const auto errorLine = dialog.ReadErrorLine()) {
-        if (errorLine->rfind("brenlo: ", 0) == 0) {
-            reason = *errorLine;
-            break;
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+        std::string reason;
+    } kCases[] = {
+        {"a file in the way", {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=" + home.file("plain")},
+         "cannot make the configuration folder " + home.file("plain") + "/brenlo: a file is in the way"},
+        {"neither variable", {"-u", "HOME", "-u", "XDG_CONFIG_HOME"},
+         "no configuration folder: neither XDG_CONFIG_HOME (as an absolute path) nor HOME is set"},
+        {"relative ones", {"HOME=home", "XDG_CONFIG_HOME=config"},
+         "no configuration folder: neither XDG_CONFIG_HOME (as an absolute path) nor HOME is set"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.env;
+        for (const char* a : {"QT_QPA_PLATFORM=offscreen", BRENLO_PATH, "--user-settings"})
+            args.emplace_back(a);
+        ChildProcess dialog("/usr/bin/env", args);
+        std::string reason;
+        while (const auto errorLine = dialog.ReadErrorLine()) {
+            if (errorLine->rfind("brenlo: ", 0) == 0) {
+                reason = *errorLine;
+                break;
+            }
         }
+        EXPECT_EQ(reason, "brenlo: " + c.reason);
     }
-    EXPECT_EQ(reason, "brenlo: cannot make the configuration folder " + home.file("plain") + "/brenlo");
+}
+
+// The dialog's icons are read as PNG by name: no image plugin is loaded to guess their format.
+TEST(BrenloStart, NoImagePluginIsLoaded)
+{
+    ScratchDir home;
+    ChildProcess dialog("/usr/bin/env", {"-u", "XDG_CONFIG_HOME", "HOME=" + home.path().string(),
+                                         "QT_QPA_PLATFORM=offscreen", BRENLO_PATH, "--user-settings"});
+    ASSERT_TRUE(FolderAppears(home.path() / ".config" / "brenlo"));
+    // The folder comes just before the dialog, which is shown within milliseconds.
+    std::this_thread::sleep_for(milliseconds(1000));
+    ASSERT_TRUE(dialog.Running());
+    const std::string maps = ReadText("/proc/" + std::to_string(dialog.Pid()) + "/maps");
+    EXPECT_NE(maps.find("libqoffscreen"), std::string::npos);
+    EXPECT_EQ(maps.find("/imageformats/"), std::string::npos) << maps;
 }
 
 // The dialog given a settings file reads its choices and the [ports] mapping from that file

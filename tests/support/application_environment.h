@@ -25,6 +25,12 @@ public:
     {
         m_argv[0] = m_name.data();
         m_app = MakeTestApplication(m_argc, m_argv, m_options);
+        // Without the font every text would be drawn in whatever face stands in for it, and
+        // the tests that probe ink would fail far from the cause.
+        if (m_options.font.family && !TestFontInstalled(m_options.font.family))
+            GTEST_FAIL() << "the tests' font '" << m_options.font.family
+                         << "' is not installed: no test of this program can be trusted without it"
+                            " (on Windows the tests read it from the folder QT_QPA_FONTDIR names)";
     }
     void TearDown() override { m_app.reset(); }
 

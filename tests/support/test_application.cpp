@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QFontDatabase>
 #include <QtGlobal>
 
 std::unique_ptr<QCoreApplication> MakeTestApplication(int& argc, char** argv, const TestApplicationOptions& options)
@@ -34,4 +35,9 @@ QApplication& TestApplication()
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     Q_ASSERT(app);
     return *app;
+}
+
+bool TestFontInstalled(const char* family)
+{
+    return QFontDatabase::families().contains(QString::fromUtf8(family), Qt::CaseInsensitive);
 }

@@ -44,3 +44,6 @@ std::unique_ptr<QCoreApplication> MakeTestApplication(int& argc, char** argv, co
 
 // The QApplication that exists now, made by MakeTestApplication with `widgets`.
 QApplication& TestApplication();
+
+// Whether the font database of the QApplication that exists now has `family`.
+bool TestFontInstalled(const char* family);

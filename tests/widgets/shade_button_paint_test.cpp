@@ -95,12 +95,6 @@ QImage SolidPicture(int w, int h, QRgb colour)
 // ink shows it. The icon fills the box it is given; the face shows on either side of it.
 TEST(Painter, TextRectangleMakesRoomForTheIconByItsAlignment)
 {
-#ifdef _WIN32
-    // Under Wine, on the offscreen platform, a text rectangle the icon does not shorten gets
-    // ink only in its middle (6 of its 48 pixels) where the same line drawn by a plain
-    // QPainter fills it; whether Windows itself does this is not known yet.
-    GTEST_SKIP() << "text clip with no icon differs under Wine; not yet checked on Windows";
-#endif
     struct Row {
         const char* name;
         quint32 align;
@@ -358,12 +352,6 @@ TEST_F(PaintTest, DefaultButtonWithFocusHasDoubleEdgeAndFocusLines)
 // blocks in a 40-pixel font overflows it on every side, so the ink shows the clip.
 TEST_F(PaintTest, TextGoesIntoTheRectangleUnderTheIcon)
 {
-#ifdef _WIN32
-    // Under Wine, on the offscreen platform, the text rectangle under a centred icon gets ink
-    // only in its middle (6 of its 48 pixels) where the same line drawn by a plain
-    // QPainter fills it; whether Windows itself does this is not known yet.
-    GTEST_SKIP() << "text clip under the icon differs under Wine; not yet checked on Windows";
-#endif
     CxShadeButton* b = MakeButton({60, 40}, BS_PUSHBUTTON, QString(10, QChar(0x2588)));
     b->LoadIcons(150, 0x300, 0, 0);
     ASSERT_EQ(b->IconBox(), (ButtonRect{20, 4, 40, 20}));

@@ -1,0 +1,22 @@
+# The Windows programs' resources (packaging/windows/program.rc.in): the icon, the version
+# information from project(VERSION) and the manifest, compiled into each .exe.
+if(NOT WIN32 OR NOT BRENLO_QT)
+  return()
+endif()
+enable_language(RC)
+set(BRENLO_ICON_FILE ${PROJECT_SOURCE_DIR}/resources/icons/brenlo.ico)
+set(BRENLO_MANIFEST_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/program.manifest)
+set(BRENLO_VERSION_PATCH 0)
+if(PROJECT_VERSION_PATCH)
+  set(BRENLO_VERSION_PATCH ${PROJECT_VERSION_PATCH})
+endif()
+foreach(entry "brenlo|Brenlo" "brenlo-monitor|Brenlo line monitor" "brenlo-send|Brenlo scripted tests")
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 BRENLO_PROGRAM)
+  list(GET entry 1 BRENLO_PROGRAM_DESCRIPTION)
+  set(rc ${CMAKE_BINARY_DIR}/windows/${BRENLO_PROGRAM}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.rc.in ${rc} @ONLY)
+  target_sources(${BRENLO_PROGRAM} PRIVATE ${rc})
+  # windres does not know that the resource script reads these.
+  set_source_files_properties(${rc} TARGET_DIRECTORY ${BRENLO_PROGRAM} PROPERTIES OBJECT_DEPENDS "${BRENLO_ICON_FILE};${BRENLO_MANIFEST_FILE}")
+endforeach()
