@@ -783,6 +783,8 @@ bool RunAndPrint(const Step& step, CMSComm& comm, Listener& listener, const RunO
 int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& options, std::FILE* out)
 {
     const auto start = Clock::now();
+    if (NumberedLine* numbered = comm.GetNumberedLine())
+        numbered->SetQuietTime(options.paceMs);
     Listener listener(comm, start, options, out);
     unsigned moving = kNoMotion;
     int status = kCarriedOut;
