@@ -1,17 +1,25 @@
 #include "answer_mode.h"
 
+#include "visca_message.h"
+
 #include <algorithm>
 
 namespace monitor {
 
 AnswerMode::AnswerMode(const AnswerOptions& options)
     : m_model(static_cast<std::int64_t>(options.delayMs) * 1'000'000, options.viscaError)
+    , m_inquiryLaterNs(static_cast<std::int64_t>(options.inquiryDelayMs.value_or(options.delayMs) - options.delayMs) * 1'000'000)
 {
 }
 
 void AnswerMode::OnRecord(const decode::LineFrame& frame, std::uint32_t tag)
 {
-    Schedule(m_model.AnswersTo(frame), tag);
+    std::vector<decode::TimedAnswer> answers = m_model.AnswersTo(frame);
+    // The model answers an inquiry one delay after it; a camera may take longer to read a value.
+    if (frame.protocol == decode::LineProtocol::Visca && IsViscaToOneCamera(frame.bytes()[0]) && IsViscaInquiry(frame.bytes()))
+        for (decode::TimedAnswer& a : answers)
+            a.dueNs += m_inquiryLaterNs;
+    Schedule(std::move(answers), tag);
 }
 
 void AnswerMode::OnUnreadable(std::int64_t timeNs, std::uint32_t tag)

@@ -22,6 +22,7 @@ Rfc2217FarEnd::Result Rfc2217FarEnd::Feed(std::span<const std::uint8_t> bytes)
     Result r;
     std::vector<telnet::Event> events;
     m_reader.Feed(bytes, r.data, events);
+    bool setting = false;  // a request set a line setting (not only asked for one)
     for (const telnet::Event& e : events) {
         if (e.verb != telnet::kSb) {
             m_options.OnNegotiation(e.verb, e.option, r.answers);
@@ -32,9 +33,12 @@ Rfc2217FarEnd::Result Rfc2217FarEnd::Feed(std::span<const std::uint8_t> bytes)
             continue;
         if (const auto reply = rfc2217::AnswerRequest(e.payload, m_state))
             telnet::AppendSubnegotiation(telnet::kComPort, *reply, r.answers);
+        setting = setting || (e.payload[0] >= rfc2217::kSetBaudRate && e.payload[0] <= rfc2217::kSetControl);
     }
+    // The settings are shown once a sender sets the line, and again at each change; the
+    // ones in force from the start are not news.
     const std::string now = ComPortSettingsText(m_state);
-    if (!now.empty() && now != m_shown) {
+    if (setting && !now.empty() && now != m_shown) {
         m_shown = now;
         r.settingsChanged = now;
     }

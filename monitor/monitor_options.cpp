@@ -52,6 +52,8 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         {{"answer"}},
         {{"answer-delay"}, "a time in milliseconds"},
         {{"answer-error"}, "a VISCA error code"},
+        {{"inquiry-delay"}, "a time in milliseconds"},
+        {{"drop-within"}, "a time in milliseconds"},
     });
     if (!line.Parse(args, error))
         return std::nullopt;
@@ -81,6 +83,14 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
             return std::nullopt;
         }
         o.answers.delayMs = *ms;
+    }
+    if (line.IsSet("inquiry-delay")) {
+        const std::string v = line.Value("inquiry-delay");
+        o.answers.inquiryDelayMs = WholeNumber(v, 0, kMaxAnswerDelayMs);
+        if (!o.answers.inquiryDelayMs) {
+            error = "--inquiry-delay needs a time in milliseconds (0 to 10000), not '" + v + "'";
+            return std::nullopt;
+        }
     }
     if (line.IsSet("answer-error")) {
         const std::string v = line.Value("answer-error");
@@ -112,9 +122,23 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         if (o.listen->kind == LineKind::ViscaIp)
             o.answer = true;
     }
-    if (!o.answer && (line.IsSet("answer-delay") || line.IsSet("answer-error"))) {
-        error = std::string(line.IsSet("answer-delay") ? "--answer-delay" : "--answer-error") + " applies to --answer only";
-        return std::nullopt;
+    for (const char* answering : {"answer-delay", "answer-error", "inquiry-delay"})
+        if (!o.answer && line.IsSet(answering)) {
+            error = "--" + std::string(answering) + " applies to --answer only";
+            return std::nullopt;
+        }
+    if (line.IsSet("drop-within")) {
+        const std::string v = line.Value("drop-within");
+        const auto ms = WholeNumber(v, 0, kMaxAnswerDelayMs);
+        if (!o.listen || o.listen->kind != LineKind::ViscaIp) {
+            error = "--drop-within applies to --listen visca-ip only";
+            return std::nullopt;
+        }
+        if (!ms) {
+            error = "--drop-within needs a time in milliseconds (0 to 10000), not '" + v + "'";
+            return std::nullopt;
+        }
+        o.listen->dropWithinMs = *ms;
     }
     if (line.IsSet("bind") && (!line.IsSet("listen") || !IsBindAddress(o.bind, error))) {
         if (!line.IsSet("listen"))
@@ -140,9 +164,9 @@ const char* MonitorUsage() noexcept
 {
     return R"(usage: brenlo-monitor --device PATH [--baud N] [--shared] [--json] [ANSWER]
        brenlo-monitor --virtual [--stay] [--json] [ANSWER]
-       brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json] [ANSWER]
+       brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json] [ANSWER] [--drop-within MS]
        brenlo-monitor --help | --version
-ANSWER: --answer [--answer-delay MS] [--answer-error CODE]
+ANSWER: --answer [--answer-delay MS] [--inquiry-delay MS] [--answer-error CODE]
 
 Watches a serial line and prints one line per frame as it arrives, with what each asks
 for or answers: VISCA commands, inquiries and the cameras' answers; PELCO-D and PELCO-P;
@@ -183,7 +207,10 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                           of the datagram answered; a command or inquiry that is no whole
                           VISCA message, or not as long as its header says, gets a syntax
                           error (90 60 02 FF); RESET gets its control reply at once.
-                          --answer-delay and --answer-error apply
+                          --answer-delay, --inquiry-delay and --answer-error apply;
+                          --drop-within MS drops, unread, every datagram that comes
+                          within MS of the camera's last datagram to the sender, as a
+                          camera busy with its reply may (shown as "visca-ip dropped")
                  PORT 0 takes any free port; the first line names it. Runs until Ctrl-C.
                  tcp, rfc2217 and udp answer only with --answer
   --bind ADDRESS with --listen: the address to listen on, 127.0.0.1 by default (0.0.0.0 or
@@ -204,6 +231,10 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                  completion; 0 to 10000, default 20. At most 4096 answers are owed at
                  once: a sender that writes faster than they fall due gets none for what
                  comes beyond (said once on standard error)
+  --inquiry-delay MS
+                 with --answer: from a VISCA inquiry to its answer, when a camera takes
+                 longer to read a value than to take a command; 0 to 10000, default
+                 --answer-delay
   --answer-error CODE
                  with --answer: answer every VISCA command with this error instead of ACK
                  and completion: 01 message length, 02 syntax, 03 command buffer full,
