@@ -58,7 +58,10 @@ int FileNumber(std::FILE* out)
 
 } // namespace
 
-LineWriter::LineWriter(int fd, bool json) : m_fd(fd), m_json(json), m_thread([this] { Run(); }) {}
+LineWriter::LineWriter(int fd, bool json)
+    : m_fd(fd), m_json(json), m_formatter([this] { FormatLines(); }), m_output([this] { WriteText(); })
+{
+}
 
 LineWriter::~LineWriter()
 {
@@ -66,8 +69,9 @@ LineWriter::~LineWriter()
         const std::lock_guard lock(m_mutex);
         m_end = true;
     }
-    m_work.notify_one();
-    m_thread.join();
+    m_work.notify_all();
+    m_formatter.join();
+    m_output.join();
 }
 
 namespace {
@@ -141,7 +145,7 @@ void LineWriter::Hand(std::string& lines)
         m_waiting += lines;
     lines.clear();
     lock.unlock();
-    m_work.notify_one();
+    m_work.notify_all();
 }
 
 void LineWriter::WhenFails(void (*failed)() noexcept)
@@ -155,32 +159,61 @@ void LineWriter::WhenFails(void (*failed)() noexcept)
 void LineWriter::Drain()
 {
     std::unique_lock lock(m_mutex);
-    m_room.wait(lock, [&] { return m_waiting.empty() && !m_writing; });
+    m_room.wait(lock, [&] { return m_waiting.empty() && !m_formatting && m_text.empty() && !m_writing; });
 }
 
-void LineWriter::Run()
+void LineWriter::FormatLines()
 {
     std::string lines, text;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_work.wait(lock, [&] { return !m_waiting.empty() || m_end; });
-        if (m_waiting.empty())
+        if (m_waiting.empty()) {
+            m_formatterDone = true;
+            m_work.notify_all();
             return;
+        }
         lines.swap(m_waiting);
+        m_formatting = true;
+        lock.unlock();
+        m_room.notify_all();
+        text.clear();
+        if (m_error.load() == 0)
+            Format(lines, text);
+        lines.clear();
+        lock.lock();
+        // The text waits for the output thread, as much as kMostWaiting of it.
+        m_room.wait(lock, [&] { return m_text.size() < kMostWaiting; });
+        if (m_text.empty())
+            m_text.swap(text);
+        else
+            m_text += text;
+        m_formatting = false;
+        m_work.notify_all();
+        m_room.notify_all();
+    }
+}
+
+void LineWriter::WriteText()
+{
+    std::string text;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_work.wait(lock, [&] { return !m_text.empty() || m_formatterDone; });
+        if (m_text.empty())
+            return;
+        text.swap(m_text);
         m_writing = true;
         lock.unlock();
         m_room.notify_all();
         const bool writing = m_error.load() == 0;
-        if (writing) {
-            text.clear();
-            Format(lines, text);
+        if (writing)
             m_error.store(WriteAll(m_fd, text));
-        }
-        lines.clear();
+        text.clear();
         lock.lock();
+        m_writing = false;
         if (writing && m_error.load() != 0 && m_failed)
             m_failed();
-        m_writing = false;
         m_room.notify_all();
     }
 }

@@ -40,11 +40,12 @@ struct MessageContext {
     bool repeat = false;
 };
 
-// Formats the lines handed to it and writes them to a file descriptor, on a thread of its
-// own, in the order handed; what one Hand gives goes out in one write. The lines travel
-// packed (Pack, PackNotice): a record is its frame's few fields and its bytes, not the whole
-// LineFrame. Hand waits while kMostWaiting bytes of them wait, so that a reader faster than
-// the output is held back instead of piling lines up.
+// Formats the lines handed to it and writes them to a file descriptor, in the order handed:
+// one thread formats, another writes, so that the next lines are formatted while the last go
+// out. The lines travel packed (Pack, PackNotice): a record is its frame's few fields and its
+// bytes, not the whole LineFrame. Hand waits while kMostWaiting bytes of them wait to be
+// formatted, and the formatting while as much text waits to be written, so that a reader
+// faster than the output is held back instead of piling lines up.
 class LineWriter {
 public:
     LineWriter(int fd, bool json);
@@ -71,20 +72,25 @@ public:
     static constexpr std::size_t kMostWaiting = 1 << 20;
 
 private:
-    void Run();
+    void FormatLines();  // the formatter's thread
+    void WriteText();    // the output's thread
     void Format(const std::string& lines, std::string& out) const;
 
     int m_fd;
     bool m_json;
     std::mutex m_mutex;
-    std::condition_variable m_work;  // lines to write, or the end
-    std::condition_variable m_room;  // the writer took what waited
-    std::string m_waiting;
+    std::condition_variable m_work;  // lines to format, text to write, or the end
+    std::condition_variable m_room;  // what waited was taken
+    std::string m_waiting;           // packed lines for the formatter
+    bool m_formatting = false;
+    std::string m_text;              // formatted text for the output
     bool m_writing = false;
     bool m_end = false;
+    bool m_formatterDone = false;
     void (*m_failed)() noexcept = nullptr;
     std::atomic<int> m_error{0};
-    std::thread m_thread;
+    std::thread m_formatter;
+    std::thread m_output;
 };
 
 class MonitorSession {
