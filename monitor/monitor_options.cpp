@@ -268,7 +268,8 @@ with --virtual the first line is {"virtual_line":"PATH"}, with --listen
 "visca_ip":{"payload_type":"01 00","type":"command","sequence":5,"sequence_ok":true,
 "payload_length":9,"length_ok":true} to each record ("sequence_problem":"gap" with
 "expected_sequence", or "repeat" or "goes back" with "last_sequence", when the number is
-wrong) and {"visca_ip_control":"02 00 control RESET seq 0"} lines. A text line of
+wrong), {"visca_ip_control":"02 00 control RESET seq 0"} lines and, with --drop-within,
+{"visca_ip_dropped":"13 bytes, 3.2 ms after the camera's last datagram"} lines. A text line of
 visca-ip ends in "[visca-ip 01 00 command seq 5]", with ", SEQUENCE MISMATCH: expected 4",
 ", REPEAT: ...", ", SEQUENCE GOES BACK: ..." or ", LENGTH MISMATCH: header 9, payload 8"
 before the bracket when they apply. After a RESET any number may come first; a repeat or a

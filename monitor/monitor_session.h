@@ -1,8 +1,8 @@
 #pragma once
 // The running monitor, apart from where its bytes come from: the decoder, the clock, and the
 // printing of one line per record on standard output. The records are decoded (and answered)
-// on the thread that reads the line; their lines are formatted and written by a thread of
-// their own, so that reading the next bytes and formatting the last ones go side by side.
+// on the thread that reads the line; their lines are formatted on a second thread and written
+// on a third (LineWriter), so that reading, formatting and writing go side by side.
 
 #include "answer_mode.h"
 #include "frame_decoder.h"
