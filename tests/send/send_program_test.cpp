@@ -498,8 +498,9 @@ TEST(SendEarlyEnd, ASignalSendsTheStopFirst)
         // interrupted, or was never begun and is not reported. The stop goes out either way.
         const auto steps = run.Json();
         ASSERT_TRUE(steps.size() == 1u || steps.size() == 2u) << steps.size();
-        if (steps.size() == 2u)
+        if (steps.size() == 2u) {
             EXPECT_EQ(steps[0]["result"].toString(), "interrupted");
+        }
         EXPECT_TRUE(steps.back()["on_the_way_out"].toBool());
         EXPECT_EQ(monitor.ToEnd().received,
                   (std::vector<std::string>{"81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"}));
