@@ -7,6 +7,7 @@
 #include "connect_sequence.h"
 #include "control_ids.h"
 #include "line_log_window.h"
+#include "profile.h"
 #include "send_command.h"
 #include "serial_error.h"
 #include "system_menu.h"
@@ -14,6 +15,7 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
@@ -47,6 +49,10 @@ const char* const kStatusDisconnected = "连接已断开！";
 // did not take the frame.
 const char* const kStatusLineLost = "连接已中断！";
 const char* const kStatusSendFailed = "发送失败！";
+
+// Where the line log's recording file is remembered: a section of the program's own.
+const char* const kLineLogSection = "linelog";
+const char* const kLineLogRecordKey = "record";
 
 // The baud box's tool-tip: the box does not set the line's speed.
 const char* const kBaudBoxToolTip = "线路速率由协议决定：PELCO-D 为 2400，其他协议为 9600。连接后此框显示线路的实际速率";
@@ -97,9 +103,14 @@ void CBrenloDlg::Dispatch(Operation&& operation)
         const QString text = ChineseText(error.Problem());
         // Until the next connect the status line says that the line failed, and its
         // tool-tip why.
-        if (const char* status = StatusAfter(error.Problem().fault))
+        const char* status = StatusAfter(error.Problem().fault);
+        if (status)
             m_status->setText(QString::fromUtf8(status));
         m_status->setToolTip(text);
+        if (status == kStatusLineLost)
+            m_lineLog.AddEvent(CLineLog::Event::LineLost, QStringLiteral("线路中断：") + text);
+        else
+            m_lineLog.AddEvent(CLineLog::Event::SendFailed, text);
         m_reportError(text);
     }
 }
@@ -122,6 +133,7 @@ CBrenloDlg::CBrenloDlg(QWidget* parent, std::string settingsFile)
     // open or not.
     m_comm.SetTap({[this](std::span<const std::uint8_t> bytes) { m_lineLog.Received(bytes); },
                    [this](const CommandFrame& frame) { m_lineLog.Sent(frame); }});
+    connect(&m_lineLog, &CLineLog::RecordingStopped, this, [this](const QString& why) { m_reportError(why); });
     CreateControls();
     WireControls();
     InitDialog();
@@ -256,6 +268,15 @@ void CBrenloDlg::InitDialog()
         m_shadeButtons.at(entry.id)->LoadIcons(entry.icon, btn::BS_CENTER, 0, 0);
 
     Control(Ctl::Exit)->setFocus();
+
+    // The line log records to the file it recorded to when the program last ended.
+    const std::string record = ReadProfileValue(m_settingsFile, kLineLogSection, kLineLogRecordKey, "");
+    if (!record.empty()) {
+        const QString path = QFile::decodeName(record.c_str());
+        QString why;
+        if (!m_lineLog.StartRecording(path, &why))
+            m_reportError(QStringLiteral("线路记录无法记录到 %1：%2").arg(path, why));
+    }
 }
 
 void CBrenloDlg::AddMenuEntries()
@@ -310,7 +331,9 @@ void CBrenloDlg::ShowAbout()
 void CBrenloDlg::ShowLineLog()
 {
     if (!m_lineLogWindow)
-        m_lineLogWindow = std::make_unique<CLineLogDlg>(m_lineLog, this);
+        m_lineLogWindow = std::make_unique<CLineLogDlg>(m_lineLog, this, [this](const QString& path) {
+            WriteProfileValue(m_settingsFile, kLineLogSection, kLineLogRecordKey, QFile::encodeName(path).toStdString());
+        });
     m_lineLogWindow->show();
     m_lineLogWindow->raise();
     m_lineLogWindow->activateWindow();
@@ -318,11 +341,12 @@ void CBrenloDlg::ShowLineLog()
 
 void CBrenloDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Enter in a text field (preset number, hex console, status line) is not the default
-    // exit button's: typing a number and pressing Enter never ends the program. Escape and
-    // the exit button still close the dialog.
+    // Enter closes the dialog only from the exit button itself: Enter in a text field (preset
+    // number, hex console, status line) or after a pad or lens button was pressed with the mouse
+    // (the focus is then on it) never ends the session. Escape and the exit button still close
+    // the dialog; a push button with the focus takes Enter itself.
     const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QLineEdit*>(focusWidget())) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && focusWidget() != Control(Ctl::Exit)) {
         event->accept();
         return;
     }
@@ -371,11 +395,15 @@ void CBrenloDlg::ConnectPort()
         m_status->setText(QString::fromUtf8(kStatusConnected));
         m_status->setToolTip(QString());
         ApplyStep(ConnectionStep::Connected);
+        m_lineLog.AddEvent(CLineLog::Event::Connected, QStringLiteral("已连接 %1（%2）")
+                                                           .arg(QString::fromStdString(m_comm.GetDevice()),
+                                                                QString::fromStdString(m_comm.GetSettings())));
         LineSpeedChanged();
     } else {
         // The status keeps its fixed text; why the port did not open is its tool-tip.
         m_status->setText(QString::fromUtf8(kStatusFailed));
         m_status->setToolTip(ChineseText(m_comm.GetOpenProblem()));
+        m_lineLog.AddEvent(CLineLog::Event::ConnectFailed, QStringLiteral("连接失败：") + ChineseText(m_comm.GetOpenProblem()));
     }
 }
 
@@ -386,6 +414,7 @@ void CBrenloDlg::OnDisconnect()
     m_comm.SetPortOpen(false);
     m_comm.SetOutBufferCount(0);
     m_lineLog.LineClosed();
+    m_lineLog.AddEvent(CLineLog::Event::Disconnected, QStringLiteral("已断开 %1").arg(QString::fromStdString(m_comm.GetDevice())));
     ApplyStep(ConnectionStep::Disconnected);
     // A send failure stays the tool-tip: it may be why the operator disconnected.
     m_status->setText(QString::fromUtf8(kStatusDisconnected));
@@ -440,7 +469,11 @@ void CBrenloDlg::OnProtocolChange(int index)
     // The line takes the protocol's speed before anything is sent in it. The box is usable
     // only while connected; a line that refuses the speed keeps its own, and says so.
     const auto showBaud = qScopeGuard([this] { LineSpeedChanged(); });
+    const std::string before = m_comm.GetSettings();
     m_comm.SetSettings(ConnectSettingsFor(m_settings.selection));
+    if (m_comm.GetSettings() != before)
+        m_lineLog.AddEvent(CLineLog::Event::SpeedChanged, QStringLiteral("线路参数改为 %1")
+                                                              .arg(QString::fromStdString(m_comm.GetSettings())));
     SendCameraAddress();
 }
 

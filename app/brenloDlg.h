@@ -47,6 +47,7 @@ public:
     // The line log's window, as its menu entry and Ctrl+L open it (made at its first opening).
     void ShowLineLog();
     CLineLogDlg* LineLogWindow() const { return m_lineLogWindow.get(); }
+    CLineLog& LineLog() { return m_lineLog; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,51 +6,102 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QSaveFile>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 namespace {
 
-// As brenlo-send: an ACK says the command was taken, not that it was carried out.
-bool IsFinal(decode::ReplyKind kind)
-{
-    return kind != decode::ReplyKind::NotAReply && kind != decode::ReplyKind::ViscaAck;
-}
+using Verdict = CLineLog::Verdict;
+using Direction = CLineLog::Direction;
 
-CLineLog::Verdict VerdictOf(decode::ReplyKind kind)
+Verdict VerdictOf(decode::ReplyKind kind)
 {
     using decode::ReplyKind;
     switch (kind) {
-    case ReplyKind::NotAReply: return CLineLog::Verdict::None;
-    case ReplyKind::ViscaAck: return CLineLog::Verdict::Ack;
-    case ReplyKind::ViscaCompletion: return CLineLog::Verdict::Completion;
+    case ReplyKind::NotAReply: return Verdict::None;
+    case ReplyKind::ViscaAck: return Verdict::Ack;
+    case ReplyKind::ViscaCompletion: return Verdict::Completion;
     case ReplyKind::ViscaError:
-    case ReplyKind::ModbusException: return CLineLog::Verdict::Error;
+    case ReplyKind::ModbusException: return Verdict::Error;
     case ReplyKind::ViscaAddressReply:
     case ReplyKind::ViscaInquiryReply:
     case ReplyKind::ModbusEcho:
-    case ReplyKind::ModbusReadReply: return CLineLog::Verdict::Answer;
+    case ReplyKind::ModbusReadReply:
+    case ReplyKind::PelcoDPosition: return Verdict::Answer;
     }
-    return CLineLog::Verdict::None;
+    return Verdict::None;
 }
 
 // The verdict's word in the JSON form, for scripts.
-const char* JsonVerdict(CLineLog::Verdict v)
+const char* JsonVerdict(Verdict v)
 {
-    using V = CLineLog::Verdict;
     switch (v) {
-    case V::None: return nullptr;
-    case V::NoAnswerExpected: return "no answer expected";
-    case V::Waiting: return "waiting";
-    case V::Ack: return "ack";
-    case V::Completion: return "completion";
-    case V::Answer: return "answer";
-    case V::Error: return "error";
-    case V::NoAnswer: return "no answer";
+    case Verdict::None: return nullptr;
+    case Verdict::NoAnswerExpected: return "no answer expected";
+    case Verdict::Waiting: return "waiting";
+    case Verdict::Ack: return "ack";
+    case Verdict::Completion: return "completion";
+    case Verdict::Answer: return "answer";
+    case Verdict::Error: return "error";
+    case Verdict::NoAnswer: return "no answer";
+    case Verdict::BadCheck: return "check failed";
     }
     return nullptr;
+}
+
+const char* JsonEvent(CLineLog::Event e)
+{
+    using E = CLineLog::Event;
+    switch (e) {
+    case E::None: return "";
+    case E::Connected: return "connected";
+    case E::ConnectFailed: return "connect failed";
+    case E::Disconnected: return "disconnected";
+    case E::SpeedChanged: return "speed changed";
+    case E::SendFailed: return "send failed";
+    case E::LineLost: return "line lost";
+    case E::RecordingFailed: return "recording failed";
+    }
+    return "";
+}
+
+// What a refusal says: the VISCA error codes and the Modbus exception codes, in the dialog's
+// words.
+QString ErrorName(decode::LineProtocol protocol, int code)
+{
+    const char* name = nullptr;
+    if (protocol == decode::LineProtocol::Modbus) {
+        switch (code) {
+        case 0x01: name = "非法功能"; break;
+        case 0x02: name = "非法数据地址"; break;
+        case 0x03: name = "非法数据值"; break;
+        case 0x04: name = "从站设备故障"; break;
+        case 0x05: name = "已受理，处理中"; break;
+        case 0x06: name = "从站设备忙"; break;
+        case 0x08: name = "存储奇偶校验错误"; break;
+        case 0x0A: name = "网关路径不可用"; break;
+        case 0x0B: name = "网关目标设备无响应"; break;
+        default: break;
+        }
+    } else {
+        switch (code) {
+        case 0x01: name = "消息长度错误"; break;
+        case 0x02: name = "语法错误"; break;
+        case 0x03: name = "命令缓冲区已满"; break;
+        case 0x04: name = "命令已取消"; break;
+        case 0x05: name = "无此套接字"; break;
+        case 0x41: name = "无法执行"; break;
+        default: break;
+        }
+    }
+    if (name)
+        return QString::fromUtf8(name);
+    return QStringLiteral("代码 %1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 QString Millis(std::int64_t ns)
@@ -66,29 +117,125 @@ std::string MeaningOf(const decode::LineFrame& frame)
     return from == std::string::npos ? std::string() : text.substr(from);
 }
 
-bool WriteWhole(const QString& path, const QByteArray& text)
+// A frame whose check bytes fit none of its readings (a PELCO-P frame is sound by either).
+bool CheckFails(const decode::LineFrame& frame)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text);
-    return file.commit();
+    const auto checks = frame.checkResults();
+    return !checks.empty() && std::none_of(checks.begin(), checks.end(), [](const decode::CheckResult& c) { return c.ok; });
+}
+
+// The bytes of a record in lines of 16, for a tool-tip; a run that counted more than it kept
+// says how many more there were.
+QString AllBytesText(const decode::LineFrame& frame)
+{
+    const auto bytes = frame.bytes();
+    QString text;
+    for (std::size_t at = 0; at < bytes.size(); at += 16) {
+        if (at > 0)
+            text += QLatin1Char('\n');
+        text += QString::fromStdString(BytesToHexText(bytes.subspan(at, std::min<std::size_t>(16, bytes.size() - at))));
+    }
+    text += QStringLiteral("\n（%1 字节）").arg(bytes.size());
+    if (frame.skipped != 0)
+        text += QStringLiteral("\n其后同一段另有 %1 字节未保留").arg(frame.skipped);
+    return text;
+}
+
+// The time of day of `wallMs` in two forms, each second's part made once: the JSON's
+// "2024-05-01T12:34:56.789+08:00" and the text's "2024-05-01 12:34:56.789". Recording a flood
+// formats many records within one second.
+struct WallClockTexts {
+    std::int64_t second = LLONG_MIN;
+    std::string iso;    // "2024-05-01T12:34:56"
+    std::string plain;  // "2024-05-01 12:34:56"
+    std::string offset; // "+08:00"
+
+    void For(std::int64_t wallMs)
+    {
+        const std::int64_t s = wallMs >= 0 ? wallMs / 1000 : (wallMs - 999) / 1000;
+        if (s == second)
+            return;
+        second = s;
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(s);
+        iso = at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString();
+        plain = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        const int offsetS = at.offsetFromUtc();
+        char o[16];
+        std::snprintf(o, sizeof o, "%c%02d:%02d", offsetS < 0 ? '-' : '+', std::abs(offsetS) / 3600, std::abs(offsetS) / 60 % 60);
+        offset = o;
+    }
+    static std::string Millis(std::int64_t wallMs)
+    {
+        char m[8];
+        std::snprintf(m, sizeof m, ".%03d", static_cast<int>(((wallMs % 1000) + 1000) % 1000));
+        return m;
+    }
+};
+
+WallClockTexts& WallClock()
+{
+    // The log lives on the GUI thread.
+    static WallClockTexts texts;
+    return texts;
+}
+
+std::string Seconds(std::int64_t ns, const char* format = "%.6f")
+{
+    char number[48];
+    std::snprintf(number, sizeof number, format, static_cast<double>(ns) / 1e9);
+    return number;
+}
+
+QString SaveProblem(const profile_file::WriteProblem& problem)
+{
+    return WriteProblemText(problem);
+}
+
+bool WriteWhole(const QString& path, const std::string& text, QString* why)
+{
+    const std::string name = QFile::encodeName(path).toStdString();
+    std::string target;
+    if (!profile_file::FileToReplace(name, target))
+        target = name;
+    profile_file::WriteProblem problem;
+    if (profile_file::ReplaceFileContents(target, text, QFileInfo::exists(QFile::decodeName(target.c_str())), &problem))
+        return true;
+    if (why)
+        *why = SaveProblem(problem);
+    return false;
 }
 
 }  // namespace
 
+QString WriteProblemText(const profile_file::WriteProblem& problem)
+{
+    using profile_file::WriteFault;
+    switch (problem.fault) {
+    case WriteFault::None: return {};
+    case WriteFault::DiskFull: return QStringLiteral("磁盘已满");
+    case WriteFault::FileTooLarge: return QStringLiteral("文件超过大小限制");
+    case WriteFault::Denied: return QStringLiteral("无权限写入");
+    case WriteFault::Other: break;
+    }
+    return QStringLiteral("写入失败（%1）").arg(QString::fromLocal8Bit(problem.detail.c_str()));
+}
+
 CLineLog::CLineLog(QObject* parent)
     : QAbstractTableModel(parent)
-    , m_sentDecoder(std::make_unique<decode::FrameDecoder>([this](const decode::LineFrame& f) { Add(f, true); }))
-    , m_receivedDecoder(std::make_unique<decode::FrameDecoder>([this](const decode::LineFrame& f) { Add(f, false); }))
+    , m_sentDecoder(std::make_unique<decode::FrameDecoder>([this](const decode::LineFrame& f) { Add(f, Direction::Sent); }))
+    , m_receivedDecoder(
+          std::make_unique<decode::FrameDecoder>([this](const decode::LineFrame& f) { Add(f, Direction::Received); }))
 {
+    m_startWallMs = QDateTime::currentMSecsSinceEpoch();
     m_clock.start();
     m_idleTimer.setSingleShot(true);
     m_replyTimer.setSingleShot(true);
+    m_replyTimer.setTimerType(Qt::PreciseTimer);
     m_publishTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
         if (m_receivedDecoder->HasPending())
             m_receivedDecoder->Flush();
+        WriteRecorded();
     });
     connect(&m_replyTimer, &QTimer::timeout, this, [this] { ExpireQuestions(); });
     connect(&m_publishTimer, &QTimer::timeout, this, [this] { Publish(); });
@@ -101,6 +248,11 @@ std::int64_t CLineLog::Now() const
     return m_clock.nsecsElapsed();
 }
 
+std::int64_t CLineLog::WallMs(const Record& record) const
+{
+    return m_startWallMs + record.frame.timeNs / 1'000'000;
+}
+
 void CLineLog::Sent(const CommandFrame& frame)
 {
     if (frame.empty())
@@ -110,6 +262,7 @@ void CLineLog::Sent(const CommandFrame& frame)
     m_sentDecoder->Flush();
     // The answers' decoder reads what follows by the question, as on a line that carries both.
     m_receivedDecoder->Hear(frame, now);
+    WriteRecorded();
 }
 
 void CLineLog::Received(std::span<const std::uint8_t> bytes)
@@ -119,6 +272,7 @@ void CLineLog::Received(std::span<const std::uint8_t> bytes)
     m_receivedDecoder->Feed(bytes, Now());
     if (m_receivedDecoder->HasPending())
         m_idleTimer.start(static_cast<int>((m_idleNs + 999'999) / 1'000'000));
+    WriteRecorded();
 }
 
 void CLineLog::LineOpened(int baud)
@@ -131,23 +285,45 @@ void CLineLog::LineClosed()
     m_idleTimer.stop();
     if (m_receivedDecoder->HasPending())
         m_receivedDecoder->Flush();
+    WriteRecorded();
 }
 
-void CLineLog::Add(const decode::LineFrame& frame, bool sent)
+void CLineLog::AddEvent(Event event, const QString& text)
+{
+    // Bytes still kept belong before the event.
+    if (m_receivedDecoder->HasPending())
+        m_receivedDecoder->Flush();
+    Record record;
+    record.direction = Direction::Event;
+    record.event = event;
+    record.frame.timeNs = Now();
+    record.reply = text.toStdString();
+    Push(std::move(record));
+    WriteRecorded();
+}
+
+void CLineLog::Add(const decode::LineFrame& frame, Direction direction)
 {
     Record record;
     record.frame = frame;
-    record.sent = sent;
-    if (m_lastRecordNs)
-        record.gapNs = frame.timeNs - *m_lastRecordNs;
-    m_lastRecordNs = frame.timeNs;
-    const std::uint64_t serial = m_firstSerial + m_records.size();
-    if (sent) {
-        if (decode::IsQuestion(frame)) {
+    record.direction = direction;
+    if (direction == Direction::Sent) {
+        if (const auto id = m_open.Ask(frame)) {
             record.verdict = Verdict::Waiting;
-            m_questions.push_back({serial, frame, std::nullopt});
-            if (m_questions.size() > kMaxRecords)
-                m_questions.pop_front();
+            record.open = true;
+            m_questionRecords[*id] = m_firstSerial + m_records.size();
+            // Beyond its bound the oldest questions were let go: they got no answer.
+            if (m_questionRecords.size() > decode::OpenQuestions::kMaxOpen)
+                std::erase_if(m_questionRecords, [&](const auto& entry) {
+                    if (m_open.Find(entry.first))
+                        return false;
+                    if (Record* asked = Find(entry.second); asked && asked->open) {
+                        asked->open = false;
+                        asked->verdict = Verdict::NoAnswer;
+                        Changed(entry.second);
+                    }
+                    return true;
+                });
             ArmReplyTimer();
         } else {
             record.verdict = Verdict::NoAnswerExpected;
@@ -155,8 +331,19 @@ void CLineLog::Add(const decode::LineFrame& frame, bool sent)
     } else {
         Judge(record);
     }
+    Push(std::move(record));
+}
+
+void CLineLog::Push(Record record)
+{
+    if (m_lastRecordNs)
+        record.gapNs = record.frame.timeNs - *m_lastRecordNs;
+    m_lastRecordNs = record.frame.timeNs;
     m_records.push_back(std::move(record));
     while (m_records.size() > kMaxRecords) {
+        // A record that leaves before it was recorded is recorded as it stands.
+        if (m_record.IsOpen() && m_recordNext <= m_firstSerial)
+            WriteRecorded(m_firstSerial);
         m_records.pop_front();
         ++m_firstSerial;
     }
@@ -166,34 +353,62 @@ void CLineLog::Add(const decode::LineFrame& frame, bool sent)
 void CLineLog::Judge(Record& record)
 {
     const decode::LineFrame& frame = record.frame;
-    const decode::Reply reply = m_questions.empty() ? decode::ReadReply(frame)
-                                                    : decode::ReadReply(frame, m_questions.front().frame.bytes());
-    record.verdict = VerdictOf(reply.kind);
-    if (reply.kind != decode::ReplyKind::NotAReply)
-        record.reply = reply.meaning;
-    if (m_questions.empty() || reply.kind == decode::ReplyKind::NotAReply)
+    if (frame.protocol == decode::LineProtocol::Unknown)
         return;
-    // An answer that is not this question's (a second ACK, a completion or error from another
-    // socket than its ACK's) keeps its own verdict and leaves the question open.
-    if (!decode::AnswersQuestion(m_questions.front().frame, reply, m_questions.front().ackSocket, false))
+    // Damaged on the way: it answers nothing.
+    if (CheckFails(frame)) {
+        record.verdict = Verdict::BadCheck;
         return;
-    const Question question = m_questions.front();
-    Record* asked = Find(question.serial);
-    if (!IsFinal(reply.kind)) {
-        if (asked && asked->verdict == Verdict::Waiting) {
+    }
+    const decode::OpenQuestions::Settlement s = m_open.Answer(frame);
+    record.verdict = VerdictOf(s.reply.kind);
+    if (record.verdict == Verdict::None)
+        return;
+    record.reply = s.reply.meaning;
+    if (record.verdict == Verdict::Error) {
+        record.errorCode = s.reply.code;
+        record.errorProtocol = frame.protocol;
+    }
+    if (!s.question) {
+        record.unsettled = true;
+        return;
+    }
+    record.late = s.late;
+    record.questionTimeNs = frame.timeNs - s.roundTripNs;
+    for (const auto id : {s.question, s.also}) {
+        if (!id)
+            continue;
+        const auto it = m_questionRecords.find(*id);
+        if (it == m_questionRecords.end())
+            continue;
+        Settle(it->second, s, record.verdict, record);
+        if (s.final)
+            m_questionRecords.erase(it);
+    }
+    if (s.final)
+        ArmReplyTimer();
+}
+
+void CLineLog::Settle(std::uint64_t serial, const decode::OpenQuestions::Settlement& s, Verdict verdict, const Record& answer)
+{
+    Record* asked = Find(serial);
+    if (!asked)
+        return;
+    if (!s.final) {
+        // An ACK: the question stays open for its completion, or stays without an answer.
+        asked->acked = true;
+        if (asked->verdict == Verdict::Waiting)
             asked->verdict = Verdict::Ack;
-            Changed(question.serial);
-        }
-        return;
+    } else {
+        asked->verdict = verdict;
+        asked->late = s.late;
+        asked->reply = answer.reply;
+        asked->errorCode = answer.errorCode;
+        asked->errorProtocol = answer.errorProtocol;
+        asked->roundTripNs = s.roundTripNs;
+        asked->open = false;
     }
-    m_questions.pop_front();
-    ArmReplyTimer();
-    if (asked) {
-        asked->verdict = record.verdict;
-        asked->reply = reply.meaning;
-        asked->roundTripNs = frame.timeNs - question.frame.timeNs;
-        Changed(question.serial);
-    }
+    Changed(serial);
 }
 
 CLineLog::Record* CLineLog::Find(std::uint64_t serial)
@@ -205,26 +420,30 @@ CLineLog::Record* CLineLog::Find(std::uint64_t serial)
 
 void CLineLog::ExpireQuestions()
 {
-    const std::int64_t now = Now();
-    const std::int64_t replyNs = std::int64_t{kReplyTimeMs} * 1'000'000;
-    while (!m_questions.empty() && now - m_questions.front().frame.timeNs >= replyNs) {
-        const std::uint64_t serial = m_questions.front().serial;
-        m_questions.pop_front();
-        if (Record* asked = Find(serial)) {
+    for (const auto id : m_open.ExpireDue(Now())) {
+        const auto it = m_questionRecords.find(id);
+        if (it == m_questionRecords.end())
+            continue;
+        if (Record* asked = Find(it->second)) {
             asked->verdict = Verdict::NoAnswer;
-            Changed(serial);
+            asked->open = false;
+            Changed(it->second);
         }
     }
+    // Those whose time for late answers has passed are closed.
+    std::erase_if(m_questionRecords, [&](const auto& entry) { return !m_open.Find(entry.first); });
     ArmReplyTimer();
+    WriteRecorded();
 }
 
 void CLineLog::ArmReplyTimer()
 {
-    if (m_questions.empty()) {
+    const auto next = m_open.NextDeadlineNs();
+    if (!next) {
         m_replyTimer.stop();
         return;
     }
-    const std::int64_t dueNs = m_questions.front().frame.timeNs + std::int64_t{kReplyTimeMs} * 1'000'000 - Now();
+    const std::int64_t dueNs = *next - Now();
     m_replyTimer.start(static_cast<int>(std::max<std::int64_t>(0, (dueNs + 999'999) / 1'000'000)));
 }
 
@@ -232,10 +451,14 @@ void CLineLog::Clear()
 {
     beginResetModel();
     // Serial numbers go on counting, so that questions still open find no record.
+    if (m_record.IsOpen())
+        WriteRecorded(m_firstSerial + m_records.size());
     m_firstSerial += m_records.size();
     m_records.clear();
+    m_recordNext = std::max(m_recordNext, m_firstSerial);
     m_firstShownSerial = m_firstSerial;
     m_shownRows = 0;
+    m_frozen.clear();
     m_lastRecordNs.reset();
     endResetModel();
 }
@@ -243,7 +466,7 @@ void CLineLog::Clear()
 void CLineLog::SetShown(bool shown)
 {
     m_shown = shown;
-    if (!shown)
+    if (!shown || m_paused)
         return;
     beginResetModel();
     m_firstShownSerial = m_firstSerial;
@@ -251,15 +474,40 @@ void CLineLog::SetShown(bool shown)
     endResetModel();
 }
 
+void CLineLog::SetPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    if (paused) {
+        // The rows shown now stay as they are, even once their records have left.
+        m_frozen.clear();
+        m_frozen.reserve(static_cast<std::size_t>(m_shownRows));
+        for (int row = 0; row < m_shownRows; ++row)
+            if (const Record* r = ShownRecord(row))
+                m_frozen.push_back(*r);
+        beginResetModel();
+        m_paused = true;
+        m_shownRows = static_cast<int>(m_frozen.size());
+        endResetModel();
+        return;
+    }
+    beginResetModel();
+    m_paused = false;
+    m_frozen.clear();
+    m_firstShownSerial = m_firstSerial;
+    m_shownRows = m_shown ? static_cast<int>(m_records.size()) : 0;
+    endResetModel();
+}
+
 void CLineLog::SchedulePublish()
 {
-    if (m_shown && !m_publishTimer.isActive())
+    if (m_shown && !m_paused && !m_publishTimer.isActive())
         m_publishTimer.start(kPublishMs);
 }
 
 void CLineLog::Publish()
 {
-    if (!m_shown)
+    if (!m_shown || m_paused)
         return;
     // Rows whose records were dropped leave the views first.
     const std::uint64_t shownEnd = m_firstShownSerial + static_cast<std::uint64_t>(m_shownRows);
@@ -283,42 +531,126 @@ void CLineLog::Publish()
 
 void CLineLog::Changed(std::uint64_t serial)
 {
-    if (serial < m_firstShownSerial || serial - m_firstShownSerial >= static_cast<std::uint64_t>(m_shownRows))
+    if (m_paused || serial < m_firstShownSerial || serial - m_firstShownSerial >= static_cast<std::uint64_t>(m_shownRows))
         return;
     const int row = static_cast<int>(serial - m_firstShownSerial);
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
-std::optional<std::size_t> CLineLog::RecordOfRow(int row) const
+const CLineLog::Record* CLineLog::ShownRecord(int row) const
 {
     if (row < 0 || row >= m_shownRows)
-        return std::nullopt;
+        return nullptr;
+    if (m_paused)
+        return static_cast<std::size_t>(row) < m_frozen.size() ? &m_frozen[static_cast<std::size_t>(row)] : nullptr;
     const std::uint64_t serial = m_firstShownSerial + static_cast<std::uint64_t>(row);
     if (serial < m_firstSerial || serial - m_firstSerial >= m_records.size())
-        return std::nullopt;
-    return static_cast<std::size_t>(serial - m_firstSerial);
+        return nullptr;
+    return &m_records[static_cast<std::size_t>(serial - m_firstSerial)];
+}
+
+bool CLineLog::StartRecording(const QString& path, QString* why)
+{
+    StopRecording();
+    profile_file::WriteProblem problem;
+    if (!m_record.Open(QFile::encodeName(path).toStdString(), &problem)) {
+        if (why)
+            *why = WriteProblemText(problem);
+        return false;
+    }
+    m_recordPath = path;
+    // From now on: what is kept already is in the window, and in a save.
+    m_recordNext = m_firstSerial + m_records.size();
+    return true;
+}
+
+void CLineLog::StopRecording()
+{
+    if (!m_record.IsOpen())
+        return;
+    // Questions still waiting go as they stand.
+    WriteRecorded(m_firstSerial + m_records.size());
+    m_record.Close();
+}
+
+void CLineLog::WriteRecorded(std::optional<std::uint64_t> upTo)
+{
+    if (!m_record.IsOpen())
+        return;
+    const std::uint64_t end = m_firstSerial + m_records.size();
+    m_recordNext = std::max(m_recordNext, m_firstSerial);
+    for (; m_recordNext < end; ++m_recordNext) {
+        const Record& r = m_records[static_cast<std::size_t>(m_recordNext - m_firstSerial)];
+        if (r.open && !(upTo && m_recordNext <= *upTo))
+            break;
+        m_recordBuffer += JsonLine(r);
+        m_recordBuffer += '\n';
+    }
+    if (m_recordBuffer.empty())
+        return;
+    profile_file::WriteProblem problem;
+    const bool written = m_record.Append(m_recordBuffer, &problem);
+    m_recordBuffer.clear();
+    if (written)
+        return;
+    m_record.Close();
+    const QString text = QStringLiteral("记录已停止：无法写入 %1：%2").arg(m_recordPath, WriteProblemText(problem));
+    AddEvent(Event::RecordingFailed, text);
+    emit RecordingStopped(text);
 }
 
 QString CLineLog::VerdictText(const Record& r)
 {
     const QString roundTrip = r.roundTripNs ? QStringLiteral(" ") + Millis(*r.roundTripNs) : QString();
+    // A question's final verdict, with its round trip; late, the round trip first.
+    const auto final = [&](const QString& word) {
+        return r.late ? QStringLiteral("迟到") + roundTrip + QStringLiteral("（") + word + QStringLiteral("）") : word + roundTrip;
+    };
+    // An answer's: marked when it settles nothing, or settles its question late.
+    const auto answer = [&](const QString& word) {
+        if (r.unsettled)
+            return QStringLiteral("无对应问题（") + word + QStringLiteral("）");
+        return r.late ? QStringLiteral("迟到（") + word + QStringLiteral("）") : word;
+    };
+    const QString error = QStringLiteral("错误：") + ErrorName(r.errorProtocol, r.errorCode);
     switch (r.verdict) {
     case Verdict::None: return {};
     case Verdict::NoAnswerExpected: return QStringLiteral("无需应答");
     case Verdict::Waiting: return QStringLiteral("等待应答");
-    case Verdict::Ack: return r.sent ? QStringLiteral("已收到 ACK，等待完成") : QStringLiteral("ACK");
-    case Verdict::Completion: return QStringLiteral("完成") + roundTrip;
-    case Verdict::Answer: return (r.sent ? QStringLiteral("已应答") : QStringLiteral("应答")) + roundTrip;
-    case Verdict::Error: return QStringLiteral("错误") + roundTrip;
-    case Verdict::NoAnswer: return QStringLiteral("无应答（%1 毫秒内）").arg(kReplyTimeMs);
+    case Verdict::Ack: return r.sent() ? QStringLiteral("已收到 ACK，等待完成") : answer(QStringLiteral("ACK"));
+    case Verdict::Completion: return r.sent() ? final(QStringLiteral("完成")) : answer(QStringLiteral("完成"));
+    case Verdict::Answer: return r.sent() ? final(QStringLiteral("已应答")) : answer(QStringLiteral("应答"));
+    case Verdict::Error: return r.sent() ? final(error) : answer(error);
+    case Verdict::NoAnswer:
+        return r.acked ? QStringLiteral("无完成（%1 毫秒内，已收到 ACK）").arg(kReplyTimeMs)
+                       : QStringLiteral("无应答（%1 毫秒内）").arg(kReplyTimeMs);
+    case Verdict::BadCheck: return QStringLiteral("校验错误");
     }
     return {};
 }
 
-QString CLineLog::TextLine(std::size_t row) const
+QString CLineLog::ClockText(const Record& record) const
 {
-    const Record& r = m_records[row];
-    QString line = r.sent ? QStringLiteral("发送  ") : QStringLiteral("接收  ");
+    const std::int64_t wall = WallMs(record);
+    WallClock().For(wall);
+    return QString::fromStdString(WallClock().plain.substr(11) + WallClockTexts::Millis(wall));
+}
+
+QString CLineLog::TextLine(const Record& r) const
+{
+    const std::int64_t wall = WallMs(r);
+    WallClock().For(wall);
+    QString line = QString::fromStdString(WallClock().plain + WallClockTexts::Millis(wall)) + QStringLiteral("  ");
+    if (r.direction == Direction::Event) {
+        char times[64];
+        if (r.gapNs)
+            std::snprintf(times, sizeof times, "%9.4f s %+7.1f ms  ", static_cast<double>(r.frame.timeNs) / 1e9,
+                          static_cast<double>(*r.gapNs) / 1e6);
+        else
+            std::snprintf(times, sizeof times, "%9.4f s       - ms  ", static_cast<double>(r.frame.timeNs) / 1e9);
+        return line + QStringLiteral("线路  ") + QString::fromLatin1(times) + QString::fromStdString(r.reply);
+    }
+    line += r.sent() ? QStringLiteral("发送  ") : QStringLiteral("接收  ");
     line += QString::fromStdString(decode::FormatTextLine(r.frame, r.gapNs));
     const QString verdict = VerdictText(r);
     if (!verdict.isEmpty())
@@ -326,45 +658,57 @@ QString CLineLog::TextLine(std::size_t row) const
     return line;
 }
 
-std::string CLineLog::JsonLine(std::size_t row) const
+std::string CLineLog::JsonLine(const Record& r) const
 {
-    const Record& r = m_records[row];
+    const std::int64_t wall = WallMs(r);
+    WallClock().For(wall);
+    const std::string wallTime = WallClock().iso + WallClockTexts::Millis(wall) + WallClock().offset;
+    if (r.direction == Direction::Event) {
+        std::string line = "{\"time_s\":" + Seconds(r.frame.timeNs) + ",\"wall_time\":\"" + wallTime + "\",\"gap_ms\":";
+        line += r.gapNs ? Seconds(*r.gapNs * 1000, "%.3f") : std::string("null");
+        line += ",\"event\":" + decode::JsonString(JsonEvent(r.event)) + ",\"text\":" + decode::JsonString(r.reply) + "}";
+        return line;
+    }
     std::string line = decode::FormatJsonLine(r.frame, r.gapNs);
-    std::string extra;
-    if (r.sent)
+    std::string extra = ",\"wall_time\":\"" + wallTime + "\"";
+    if (r.sent())
         extra += ",\"sent\":true";
     if (const char* verdict = JsonVerdict(r.verdict)) {
-        extra += ",\"verdict\":" + decode::JsonString(verdict);
+        extra += ",\"verdict\":";
+        extra += decode::JsonString(verdict);
         if (!r.reply.empty())
             extra += ",\"reply\":" + decode::JsonString(r.reply);
-        if (r.roundTripNs) {
-            char number[48];
-            std::snprintf(number, sizeof number, "%.3f", static_cast<double>(*r.roundTripNs) / 1e6);
-            extra += ",\"round_trip_ms\":";
-            extra += number;
-        }
+        if (r.roundTripNs)
+            extra += ",\"round_trip_ms\":" + Seconds(*r.roundTripNs * 1000, "%.3f");
+        if (r.late)
+            extra += ",\"late\":true";
+        if (r.unsettled)
+            extra += ",\"settles_nothing\":true";
+        if (r.questionTimeNs)
+            extra += ",\"question_time_s\":" + Seconds(*r.questionTimeNs);
     }
     line.insert(line.size() - 1, extra);
     return line;
 }
 
-bool CLineLog::SaveText(const QString& path) const
+bool CLineLog::SaveText(const QString& path, QString* why) const
 {
-    QByteArray text;
-    for (std::size_t i = 0; i < m_records.size(); ++i)
-        text += TextLine(i).toUtf8() + '\n';
-    return WriteWhole(path, text);
-}
-
-bool CLineLog::SaveJson(const QString& path) const
-{
-    QByteArray text;
-    for (std::size_t i = 0; i < m_records.size(); ++i) {
-        const std::string line = JsonLine(i);
-        text.append(line.data(), static_cast<qsizetype>(line.size()));
+    std::string text;
+    for (const Record& r : m_records) {
+        text += TextLine(r).toStdString();
         text += '\n';
     }
-    return WriteWhole(path, text);
+    return WriteWhole(path, text, why);
+}
+
+bool CLineLog::SaveJson(const QString& path, QString* why) const
+{
+    std::string text;
+    for (const Record& r : m_records) {
+        text += JsonLine(r);
+        text += '\n';
+    }
+    return WriteWhole(path, text, why);
 }
 
 int CLineLog::rowCount(const QModelIndex& parent) const
@@ -379,39 +723,53 @@ int CLineLog::columnCount(const QModelIndex& parent) const
 
 QVariant CLineLog::data(const QModelIndex& index, int role) const
 {
-    const std::optional<std::size_t> at = RecordOfRow(index.row());
-    if (!at)
+    const Record* record = ShownRecord(index.row());
+    if (!record)
         return {};
-    const Record& r = m_records[*at];
+    const Record& r = *record;
+    const bool event = r.direction == Direction::Event;
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
         case TimeColumn: return QString::number(static_cast<double>(r.frame.timeNs) / 1e9, 'f', 4) + QStringLiteral(" s");
+        case ClockColumn: return ClockText(r);
         case GapColumn:
             return r.gapNs ? (*r.gapNs >= 0 ? QStringLiteral("+") : QString()) + Millis(*r.gapNs) : QStringLiteral("-");
-        case DirectionColumn: return r.sent ? QStringLiteral("发送") : QStringLiteral("接收");
-        case ProtocolColumn: return QString::fromLatin1(decode::ProtocolLabel(r.frame.protocol));
-        case BytesColumn: return QString::fromStdString(decode::BytesText(r.frame));
-        case MeaningColumn: return QString::fromStdString(MeaningOf(r.frame));
+        case DirectionColumn:
+            return event ? QStringLiteral("线路") : r.sent() ? QStringLiteral("发送") : QStringLiteral("接收");
+        case ProtocolColumn: return event ? QString() : QString::fromLatin1(decode::ProtocolLabel(r.frame.protocol));
+        case BytesColumn: return event ? QString() : QString::fromStdString(decode::BytesText(r.frame));
+        case MeaningColumn: return QString::fromStdString(event ? r.reply : MeaningOf(r.frame));
         case VerdictColumn: return VerdictText(r);
         }
         return {};
     case Qt::ToolTipRole:
-        return r.reply.empty() ? QVariant() : QVariant(QString::fromStdString(r.reply));
+        if (index.column() == BytesColumn && !event && (r.frame.size > 8 || r.frame.skipped != 0))
+            return AllBytesText(r.frame);
+        if (index.column() == MeaningColumn)
+            return event ? QString::fromStdString(r.reply) : QString::fromStdString(MeaningOf(r.frame));
+        return r.reply.empty() || event ? QVariant() : QVariant(QString::fromStdString(r.reply));
     case Qt::BackgroundRole:
+        if (event)
+            return QBrush(QColor(0xE8, 0xE4, 0xF4));
+        if (r.unsettled)
+            return QBrush(QColor(0xEC, 0xEC, 0xEC));
+        if (r.late && r.verdict != Verdict::Error)
+            return QBrush(QColor(0xFF, 0xE2, 0xB0));
         switch (r.verdict) {
         case Verdict::Ack: return QBrush(QColor(0xDC, 0xE9, 0xF8));
         case Verdict::Completion:
         case Verdict::Answer: return QBrush(QColor(0xD8, 0xF0, 0xD8));
-        case Verdict::Error: return QBrush(QColor(0xF8, 0xD4, 0xD4));
+        case Verdict::Error:
+        case Verdict::BadCheck: return QBrush(QColor(0xF8, 0xD4, 0xD4));
         case Verdict::NoAnswer: return QBrush(QColor(0xFF, 0xE2, 0xB0));
         default: return {};
         }
     case Qt::ForegroundRole:
-        // Bytes that fit no frame stand apart from the frames.
-        if (r.frame.protocol == decode::LineProtocol::Unknown)
-            return QBrush(QColor(0x80, 0x80, 0x80));
-        if (r.verdict == Verdict::Error && index.column() == VerdictColumn)
+        // Bytes that fit no frame, and answers to nothing, stand apart from the frames.
+        if (!event && (r.frame.protocol == decode::LineProtocol::Unknown || r.unsettled))
+            return QBrush(QColor(0x70, 0x70, 0x70));
+        if ((r.verdict == Verdict::Error || r.verdict == Verdict::BadCheck) && index.column() == VerdictColumn)
             return QBrush(QColor(0xB0, 0x00, 0x00));
         return {};
     default:
@@ -423,6 +781,6 @@ QVariant CLineLog::headerData(int section, Qt::Orientation orientation, int role
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const kHeaders[ColumnCount] = {"时间", "间隔", "方向", "协议", "字节", "含义", "判定"};
+    static const char* const kHeaders[ColumnCount] = {"时间", "时刻", "间隔", "方向", "协议", "字节", "含义", "判定"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(kHeaders[section]) : QString();
 }

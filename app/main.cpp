@@ -1,11 +1,13 @@
 #include "brenlo.h"
 #include "brenlo_options.h"
+#include "display_check.h"
 #include "program_output.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,9 @@ int main(int argc, char** argv)
     if (options->version)
         return cli::PrintOut("brenlo", cli::VersionText("brenlo"), 1);
 
+    std::optional<NoDisplayGuard> noDisplay(std::in_place, "brenlo");
     QApplication application(argc, argv);
+    noDisplay.reset();
     CBrenloApp program;
     if (options->userSettings) {
         const auto settingsFile = UserSettingsFile(error);

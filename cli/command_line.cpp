@@ -80,6 +80,14 @@ std::string CommandLine::Value(const char* name) const
     return m_parser.value(QString::fromLatin1(name)).toLocal8Bit().toStdString();
 }
 
+std::vector<std::string> CommandLine::Values(const char* name) const
+{
+    std::vector<std::string> out;
+    for (const QString& v : m_parser.values(QString::fromLatin1(name)))
+        out.push_back(v.toLocal8Bit().toStdString());
+    return out;
+}
+
 std::vector<std::string> CommandLine::Positional() const
 {
     std::vector<std::string> out;

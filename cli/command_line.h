@@ -27,6 +27,8 @@ public:
     bool IsSet(const char* name) const;
     // The value of the option's last occurrence; empty when not given.
     std::string Value(const char* name) const;
+    // The values of every occurrence, in order.
+    std::vector<std::string> Values(const char* name) const;
     std::vector<std::string> Positional() const;
 
 private:

@@ -3,6 +3,7 @@
 #include "frame_meaning.h"
 #include "hex_command.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace decode {
@@ -18,10 +19,16 @@ std::string CheckValueText(CheckKind kind, std::uint16_t v)
     return BytesToHexText({bytes, kind == CheckKind::ModbusCrc ? 2u : 1u});
 }
 
+// A frame read two ways (PELCO-P's check byte) is sound by either: the readings that hold are
+// shown then, and every reading only when none holds.
 std::string ChecksText(const LineFrame& frame)
 {
+    const auto checks = frame.checkResults();
+    const bool anyHolds = std::any_of(checks.begin(), checks.end(), [](const CheckResult& c) { return c.ok; });
     std::string text;
-    for (const CheckResult& c : frame.checkResults()) {
+    for (const CheckResult& c : checks) {
+        if (anyHolds && !c.ok)
+            continue;
         text += text.empty() ? "[" : ", ";
         text += CheckLabel(c.kind);
         text += c.ok ? " ok" : " MISMATCH: expected " + CheckValueText(c.kind, c.expected);

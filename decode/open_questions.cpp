@@ -18,12 +18,15 @@ enum class Asks {
     ClearAll,    // 88 01 00 01 FF: itself, come back round the chain
     Broadcast,   // another broadcast: only what ReadReply reads as its answer
     Modbus,      // a request to one unit: its echo, data or exception
+    PelcoQuery,  // a PELCO-D position query: the answer of its kind from its address
 };
 
 Asks AsksFor(const LineFrame& q)
 {
     if (q.protocol == LineProtocol::Modbus)
         return Asks::Modbus;
+    if (q.protocol == LineProtocol::PelcoD)
+        return Asks::PelcoQuery;
     const auto b = q.bytes();
     if (b[0] == kViscaBroadcast) {
         if (b.size() == 4 && b[1] == 0x30)
@@ -108,6 +111,12 @@ OpenQuestions::Settlement OpenQuestions::Answer(const LineFrame& answer, std::op
             if (r.kind != ReplyKind::NotAReply)
                 return Settle(q, r, answer, true);
         }
+        return unsettled(ReadReply(answer));
+    }
+    if (answer.protocol == LineProtocol::PelcoD) {
+        const auto query = [](const Question& q) { return AsksFor(q.frame) == Asks::PelcoQuery; };
+        if (auto s = settleFirst(ReplyKind::PelcoDPosition, true, query))
+            return *s;
         return unsettled(ReadReply(answer));
     }
     if (answer.protocol != LineProtocol::Visca)

@@ -14,7 +14,9 @@
 //    completion never settles an inquiry;
 //  - an address reply (88 30 0n FF) to the address set, the interface clear broadcast to itself
 //    come back round the chain;
-//  - a Modbus answer to the oldest open request it fits (unit, function, echo, size).
+//  - a Modbus answer to the oldest open request it fits (unit, function, echo, size);
+//  - a PELCO-D position answer (59, 5B, 5D) to the oldest open query of its kind (51, 53, 55)
+//    to the address it comes from.
 // Every answer comes from the camera or unit asked. On a line whose datagrams carry sequence
 // numbers (VISCA over IP) an answer's number must be its question's as well, and a completion
 // that overtook its ACK counts.

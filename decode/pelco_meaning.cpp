@@ -7,15 +7,36 @@ namespace decode::meaning {
 
 namespace {
 
-// Bit 0 of the second command byte marks an extended command; 03, 05 and 07 handle presets.
-std::string PelcoExtended(std::uint8_t first, std::uint8_t command, std::uint8_t data)
+// A pan or tilt position of PELCO-D's extended commands: hundredths of a degree, 0 to 35999,
+// the angles below zero counted back from 36000. "12345 (123.45 degrees)"
+std::string Degrees(std::uint16_t value)
+{
+    const int hundredths = value;
+    std::string text = std::to_string(hundredths / 100) + "." + std::to_string(hundredths / 10 % 10) + std::to_string(hundredths % 10);
+    return std::to_string(value) + " (" + text + " degrees)";
+}
+
+// Bit 0 of the second command byte marks an extended command; 03, 05 and 07 handle presets;
+// 4B, 4D and 4F set the pan, tilt and zoom position, 51, 53 and 55 ask for them, and 59, 5B
+// and 5D are the camera's answers, each value in data 1 (high byte) and data 2 (low byte).
+std::string PelcoExtended(std::uint8_t first, std::uint8_t command, std::uint8_t data1, std::uint8_t data2)
 {
     if (first != 0)
         return kUnknownCommand;
+    const auto value = static_cast<std::uint16_t>(data1 << 8 | data2);
     switch (command) {
-    case 0x03: return "set preset " + std::to_string(data);
-    case 0x05: return "clear preset " + std::to_string(data);
-    case 0x07: return "go to preset " + std::to_string(data);
+    case 0x03: return "set preset " + std::to_string(data2);
+    case 0x05: return "clear preset " + std::to_string(data2);
+    case 0x07: return "go to preset " + std::to_string(data2);
+    case 0x4B: return "set pan position " + Degrees(value);
+    case 0x4D: return "set tilt position " + Degrees(value);
+    case 0x4F: return "set zoom position " + std::to_string(value);
+    case 0x51: return "query pan position";
+    case 0x53: return "query tilt position";
+    case 0x55: return "query zoom position";
+    case 0x59: return "pan position " + Degrees(value);
+    case 0x5B: return "tilt position " + Degrees(value);
+    case 0x5D: return "zoom position " + std::to_string(value);
     default: return kUnknownCommand;
     }
 }
@@ -52,7 +73,7 @@ std::string DescribePelco(Bytes b, void (*otherBits)(std::string& text, std::uin
 {
     const std::uint8_t first = b[2], second = b[3];
     if (second & 0x01)
-        return PelcoExtended(first, second, b[5]);
+        return PelcoExtended(first, second, b[4], b[5]);
     if (first == 0 && second == 0)
         return "stop";
     std::string text;

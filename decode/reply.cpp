@@ -150,6 +150,46 @@ Reply ReadModbusReply(const LineFrame& frame, Bytes question)
     return NotAReply("not an answer to this request: " + r.meaning);
 }
 
+// A PELCO-D position query (FF a 00 51/53/55 00 00 ss) or its answer (FF a 00 59/5B/5D hh ll
+// ss, the query's command byte + 8): that command byte, or 0 for any other frame.
+std::uint8_t PelcoDPositionCommand(Bytes b)
+{
+    if (b.size() != 7 || b[2] != 0x00)
+        return 0;
+    switch (b[3]) {
+    case 0x51: case 0x53: case 0x55: case 0x59: case 0x5B: case 0x5D: return b[3];
+    default: return 0;
+    }
+}
+
+bool IsPelcoDQuery(Bytes b)
+{
+    const std::uint8_t c = PelcoDPositionCommand(b);
+    return c != 0 && c < 0x59;
+}
+
+Reply ReadPelcoDReply(const LineFrame& frame, Bytes question)
+{
+    const Bytes b = frame.bytes();
+    const std::uint8_t command = PelcoDPositionCommand(b);
+    if (command < 0x59)
+        return NotAReply(DescribeFrame(frame));
+    if (frame.checkCount == 0 || !frame.checks[0].ok)
+        return NotAReply("damaged answer, its sum fails: " + DescribeFrame(frame));
+    Reply r;
+    r.kind = ReplyKind::PelcoDPosition;
+    r.address = b[1];
+    r.meaning = DescribeFrameBody(frame);
+    if (question.empty())
+        return r;
+    if (!IsPelcoDQuery(question) || question[3] + 8 != command)
+        return NotAReply("not the answer to this query: " + r.meaning);
+    if (question[1] != b[1])
+        return NotAReply("camera " + std::to_string(b[1]) + " answers a query for camera " + std::to_string(question[1]) + ": " +
+                         r.meaning);
+    return r;
+}
+
 } // namespace
 
 Reply ReadReply(const LineFrame& frame, std::span<const std::uint8_t> question)
@@ -157,6 +197,7 @@ Reply ReadReply(const LineFrame& frame, std::span<const std::uint8_t> question)
     switch (frame.protocol) {
     case LineProtocol::Visca: return ReadViscaReply(frame, question);
     case LineProtocol::Modbus: return ReadModbusReply(frame, question);
+    case LineProtocol::PelcoD: return ReadPelcoDReply(frame, question);
     default: return NotAReply(DescribeFrame(frame));
     }
 }
@@ -170,6 +211,7 @@ bool IsQuestion(const LineFrame& frame)
             return true;  // a command, an inquiry or a cancel
         return b[0] == kViscaBroadcast && frame.role == FrameRole::Request;
     case LineProtocol::Modbus: return frame.role == FrameRole::Request && b[0] != 0;
+    case LineProtocol::PelcoD: return IsPelcoDQuery(b);
     default: return false;
     }
 }

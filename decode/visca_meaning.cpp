@@ -3,7 +3,11 @@
 
 #include "meaning_parts.h"
 
+#include "inquiry_tables.h"
 #include "visca_message.h"
+
+#include <optional>
+#include <string_view>
 
 namespace decode::meaning {
 
@@ -246,47 +250,62 @@ enum class AnswerForm {
     Bytes,        // shown as they come
 };
 
-struct ViscaInquiry {
-    std::uint8_t category;
-    std::uint8_t function;
-    const char* name;      // "zoom position": the inquiry is "<name> inquiry"
+// How the answers y0 50 .. FF of the inquiries (protocol's ViscaInquiries, by key) read; an
+// inquiry not named here shows its answer's bytes.
+struct AnswerReading {
+    const char* key;
     AnswerForm form;
     std::uint8_t settings; // Choice: the function whose settings (kSettings) are the answers
 };
-constexpr ViscaInquiry kInquiries[] = {
-    {0x00, 0x02, "version", AnswerForm::Bytes, 0},
-    {0x04, 0x00, "power", AnswerForm::Choice, 0x00},
-    {0x04, 0x06, "digital zoom", AnswerForm::OnOff, 0},
-    {0x04, 0x47, "zoom position", AnswerForm::Position4, 0},
-    {0x04, 0x38, "focus mode", AnswerForm::Choice, 0x38},
-    {0x04, 0x48, "focus position", AnswerForm::Position4, 0},
-    {0x04, 0x35, "white balance", AnswerForm::Choice, 0x35},
-    {0x04, 0x43, "red gain", AnswerForm::Position2, 0},
-    {0x04, 0x44, "blue gain", AnswerForm::Position2, 0},
-    {0x04, 0x39, "exposure", AnswerForm::Choice, 0x39},
-    {0x04, 0x4A, "shutter position", AnswerForm::Position2, 0},
-    {0x04, 0x4B, "iris position", AnswerForm::Position2, 0},
-    {0x04, 0x4C, "gain position", AnswerForm::Position2, 0},
-    {0x04, 0x4D, "bright position", AnswerForm::Position2, 0},
-    {0x04, 0x3E, "exposure compensation", AnswerForm::OnOff, 0},
-    {0x04, 0x4E, "exposure compensation position", AnswerForm::Position2, 0},
-    {0x04, 0x33, "backlight", AnswerForm::OnOff, 0},
-    {0x04, 0x3F, "memory", AnswerForm::Preset, 0},
-    {0x04, 0x61, "left/right reverse", AnswerForm::OnOff, 0},
-    {0x04, 0x66, "picture flip", AnswerForm::OnOff, 0},
-    {0x06, 0x10, "pan/tilt status", AnswerForm::Bytes, 0},
-    {0x06, 0x11, "pan/tilt maximum speed", AnswerForm::Speeds, 0},
-    {0x06, 0x12, "pan/tilt position", AnswerForm::PanTilt, 0},
+constexpr AnswerReading kAnswerReadings[] = {
+    {"power", AnswerForm::Choice, 0x00},
+    {"digital_zoom", AnswerForm::OnOff, 0},
+    {"zoom_position", AnswerForm::Position4, 0},
+    {"focus_mode", AnswerForm::Choice, 0x38},
+    {"focus_position", AnswerForm::Position4, 0},
+    {"focus_near_limit", AnswerForm::Position4, 0},
+    {"white_balance", AnswerForm::Choice, 0x35},
+    {"red_gain", AnswerForm::Position2, 0},
+    {"blue_gain", AnswerForm::Position2, 0},
+    {"exposure", AnswerForm::Choice, 0x39},
+    {"shutter_position", AnswerForm::Position2, 0},
+    {"iris_position", AnswerForm::Position2, 0},
+    {"gain_position", AnswerForm::Position2, 0},
+    {"bright_position", AnswerForm::Position2, 0},
+    {"exposure_compensation", AnswerForm::OnOff, 0},
+    {"exposure_compensation_position", AnswerForm::Position2, 0},
+    {"backlight", AnswerForm::OnOff, 0},
+    {"aperture", AnswerForm::Position2, 0},
+    {"high_sensitivity", AnswerForm::OnOff, 0},
+    {"color_gain", AnswerForm::Position2, 0},
+    {"color_hue", AnswerForm::Position2, 0},
+    {"memory", AnswerForm::Preset, 0},
+    {"left_right_reverse", AnswerForm::OnOff, 0},
+    {"picture_flip", AnswerForm::OnOff, 0},
+    {"camera_id", AnswerForm::Position4, 0},
+    {"ir_receive", AnswerForm::OnOff, 0},
+    {"pan_tilt_max_speed", AnswerForm::Speeds, 0},
+    {"pan_tilt_position", AnswerForm::PanTilt, 0},
 };
 
-const ViscaInquiry* FindInquiry(Bytes inquiry)
+struct ViscaInquiry {
+    const char* name;  // "zoom position": the inquiry is "<name> inquiry"
+    AnswerForm form = AnswerForm::Bytes;
+    std::uint8_t settings = 0;
+};
+
+// The inquiry `inquiry` is (to any camera) and how its answers read; nothing for one not in
+// the table.
+std::optional<ViscaInquiry> FindInquiry(Bytes inquiry)
 {
-    if (inquiry.size() != 5 || (inquiry[0] & 0xF0) != 0x80 || inquiry[1] != 0x09)
-        return nullptr;
-    for (const ViscaInquiry& q : kInquiries)
-        if (q.category == inquiry[2] && q.function == inquiry[3])
-            return &q;
-    return nullptr;
+    const InquiryRow* row = FindViscaInquiry(inquiry);
+    if (!row || inquiry[1] != 0x09)
+        return std::nullopt;
+    ViscaInquiry q{row->name};
+    for (const AnswerReading& r : kAnswerReadings)
+        if (std::string_view(r.key) == row->key)
+            q.form = r.form, q.settings = r.settings;
+    return q;
 }
 
 // The data of an inquiry answer y0 50 <data> FF read by its inquiry; empty when it does not fit.
@@ -362,7 +381,7 @@ std::string ViscaAnswer(Bytes b, Bytes inquiry)
     case 0x50:
         if (n == 3)
             return "completion" + Socket(z);
-        if (const ViscaInquiry* q = FindInquiry(inquiry)) {
+        if (const auto q = FindInquiry(inquiry)) {
             std::string text = InquiryAnswer(*q, b.subspan(2, n - 3));
             if (!text.empty())
                 return text;
@@ -405,7 +424,7 @@ std::string DescribeVisca(const LineFrame& frame)
     if (b[1] == 0x01)
         return ViscaCommand(b);
     if (b[1] == 0x09) {
-        const ViscaInquiry* q = FindInquiry(b);
+        const auto q = FindInquiry(b);
         return q ? std::string(q->name) + " inquiry" : "unknown inquiry";
     }
     if ((b[1] & 0xF0) == 0x20 && n == 3)

@@ -184,7 +184,10 @@ void DecoderSeeds()
         "81 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 FF 01 00 00 00 00 01",
         "FF 01 00 04 FF 00 05", "FF 01 00 04 FF 00 05 81 01 06 04 FF", "01 06 00 01 00 02 59 CC",
         "01 06 00 01 00 02 58 CB FF 01 00 00 00 00 01", "A0 01 00 04 10 00 AF 99", "81 01 06", "A0 01 00 04 10 00 AF",
-        "01 06 00 01"};
+        "01 06 00 01",
+        // PELCO-D position queries and their answers, values with FF (the sync byte) inside.
+        "FF 01 00 51 00 00 52 FF 01 00 59 30 39 C3 FF 01 00 53 00 00 54 FF 01 00 5B 88 B8 9C",
+        "FF 01 00 59 01 FF 5A FF 01 00 5D FF FF 5C FF 01 00 5D 12 34 A5"};
     for (std::size_t i = 0; i < std::size(kStreams); ++i)
         Put("corpus", "frame_decoder_fuzz", Numbered("test", i),
             DecoderInput(static_cast<unsigned>(i * 7), static_cast<std::uint8_t>(i), {}, Bytes(kStreams[i])));

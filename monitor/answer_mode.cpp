@@ -7,7 +7,11 @@
 namespace monitor {
 
 AnswerMode::AnswerMode(const AnswerOptions& options)
-    : m_model(static_cast<std::int64_t>(options.delayMs) * 1'000'000, options.viscaError)
+    : m_model(decode::CameraModelOptions{.delayNs = static_cast<std::int64_t>(options.delayMs) * 1'000'000,
+                                         .viscaError = options.viscaError,
+                                         .moveNs = static_cast<std::int64_t>(options.moveTimeMs) * 1'000'000,
+                                         .stuck = options.stuck,
+                                         .recorded = options.recorded})
     , m_inquiryLaterNs(static_cast<std::int64_t>(options.inquiryDelayMs.value_or(options.delayMs) - options.delayMs) * 1'000'000)
 {
 }

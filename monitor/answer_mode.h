@@ -5,9 +5,11 @@
 #include "camera_model.h"
 #include "line_frame.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace monitor {
@@ -16,6 +18,10 @@ struct AnswerOptions {
     int delayMs = 20;                      // --answer-delay
     std::optional<int> inquiryDelayMs;     // --inquiry-delay: a VISCA inquiry's; none: delayMs
     std::optional<std::uint8_t> viscaError; // --answer-error
+    int moveTimeMs = 0;                    // --move-time
+    std::array<bool, 4> stuck{};           // --stuck, by decode::Axis
+    std::string cameraReport;              // --camera-report FILE
+    std::optional<decode::RecordedCamera> recorded;  // what that file holds, once read
 };
 
 // One answer to write back, with the tag of the message it answers.

@@ -1,12 +1,14 @@
 // brenlo-monitor: watches a serial line and prints every frame on it, decoded.
 
 #include "answer_mode.h"
+#include "camera_report.h"
 #include "frame_decoder.h"
 #include "listen_line.h"
 #include "monitor_loop.h"
 #include "monitor_options.h"
 #include "monitor_session.h"
 #include "program_output.h"
+#include "report_making.h"
 
 #include <QCoreApplication>
 
@@ -49,7 +51,7 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
-    const auto options = monitor::ParseMonitorOptions(args, error);
+    auto options = monitor::ParseMonitorOptions(args, error);
     if (!options) {
         std::fprintf(stderr, "brenlo-monitor: %s\ntry 'brenlo-monitor --help'\n", error.c_str());
         return 2;
@@ -58,6 +60,14 @@ int main(int argc, char** argv)
         return cli::PrintOut("brenlo-monitor", monitor::MonitorUsage(), 4);
     if (options->version)
         return cli::PrintOut("brenlo-monitor", cli::VersionText("brenlo-monitor"), 4);
+    if (!options->answers.cameraReport.empty()) {
+        const auto report = report::ReadCameraReport(options->answers.cameraReport, error);
+        if (!report) {
+            std::fprintf(stderr, "brenlo-monitor: %s\n", error.c_str());
+            return 2;
+        }
+        options->answers.recorded = report::RecordedCameraOf(*report);
+    }
     // Every kind of line needs it: Qt's sockets, and the lock Qt SerialPort takes on a device.
     QCoreApplication app(argc, argv);
     monitor::MonitorSession session(options->json, IdleGapNs(*options), stdout);

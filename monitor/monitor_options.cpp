@@ -13,6 +13,10 @@ namespace {
 
 constexpr int kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 constexpr int kMaxAnswerDelayMs = 10'000;
+// A move a brenlo-send or a dialog still waits for: the completion of a command comes within a
+// minute of its ACK.
+constexpr int kMaxMoveTimeMs = 60'000;
+constexpr const char* kAxes[] = {"pan", "tilt", "zoom", "focus"};  // in the order of decode::Axis
 
 // The VISCA error codes --answer-error offers: message length, syntax, command buffer full,
 // command cancelled, no socket, not executable.
@@ -52,6 +56,9 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         {{"answer"}},
         {{"answer-delay"}, "a time in milliseconds"},
         {{"answer-error"}, "a VISCA error code"},
+        {{"move-time"}, "a time in milliseconds"},
+        {{"stuck"}, "pan, tilt, zoom or focus"},
+        {{"camera-report"}, "a camera report file"},
         {{"inquiry-delay"}, "a time in milliseconds"},
         {{"drop-within"}, "a time in milliseconds"},
     });
@@ -100,6 +107,30 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
             return std::nullopt;
         }
     }
+    if (line.IsSet("move-time")) {
+        const std::string v = line.Value("move-time");
+        const auto ms = WholeNumber(v, 0, kMaxMoveTimeMs);
+        if (!ms) {
+            error = "--move-time needs a time in milliseconds (0 to 60000), not '" + v + "'";
+            return std::nullopt;
+        }
+        o.answers.moveTimeMs = *ms;
+    }
+    for (const std::string& v : line.Values("stuck")) {
+        const auto axis = std::find(std::begin(kAxes), std::end(kAxes), v);
+        if (axis == std::end(kAxes)) {
+            error = "--stuck takes pan, tilt, zoom or focus, not '" + v + "'";
+            return std::nullopt;
+        }
+        o.answers.stuck[static_cast<std::size_t>(axis - std::begin(kAxes))] = true;
+    }
+    if (line.IsSet("camera-report")) {
+        o.answers.cameraReport = line.Value("camera-report");
+        if (o.answers.cameraReport.empty()) {
+            error = "--camera-report needs a camera report file";
+            return std::nullopt;
+        }
+    }
     const bool baudGiven = line.IsSet("baud");
     if (baudGiven) {
         const std::string v = line.Value("baud");
@@ -122,9 +153,9 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         if (o.listen->kind == LineKind::ViscaIp)
             o.answer = true;
     }
-    for (const char* answering : {"answer-delay", "answer-error", "inquiry-delay"})
-        if (!o.answer && line.IsSet(answering)) {
-            error = "--" + std::string(answering) + " applies to --answer only";
+    for (const char* name : {"answer-delay", "answer-error", "inquiry-delay", "move-time", "stuck", "camera-report"})
+        if (!o.answer && line.IsSet(name)) {
+            error = std::string("--") + name + " applies to --answer only";
             return std::nullopt;
         }
     if (line.IsSet("drop-within")) {
@@ -167,6 +198,7 @@ const char* MonitorUsage() noexcept
        brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json] [ANSWER] [--drop-within MS]
        brenlo-monitor --help | --version
 ANSWER: --answer [--answer-delay MS] [--inquiry-delay MS] [--answer-error CODE]
+        [--move-time MS] [--stuck AXIS]... [--camera-report FILE]
 
 Watches a serial line and prints one line per frame as it arrives, with what each asks
 for or answers: VISCA commands, inquiries and the cameras' answers; PELCO-D and PELCO-P;
@@ -216,15 +248,15 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
   --bind ADDRESS with --listen: the address to listen on, 127.0.0.1 by default (0.0.0.0 or
                  :: for every interface, ::1 for IPv6 loopback)
   --json         one JSON object per line instead of text
-  --answer       act as the devices on the line: a VISCA camera at address 1 and the
-                 infrared module at Modbus unit 1 (with --device the device is opened for
-                 reading and writing). Each VISCA command is answered with ACK, then
-                 completion; an inquiry from the camera's state (power, zoom, focus and
-                 pan/tilt position: power on and everything at 0 at start, focus 1000,
-                 zoom moving at wide to tele in 4 s while driven); the address set
-                 88 30 01 FF with 88 30 02 FF; a Modbus write to unit 1 with its echo.
-                 PELCO frames, other addresses and frames whose check fails get none.
-                 Two commands at a time at most (sockets 1 and 2): a third is answered
+  --answer       act as the devices on the line: a camera at VISCA address 1 and PELCO-D
+                 address 1, and the infrared module at Modbus unit 1 (with --device the
+                 device is opened for reading and writing). Each VISCA command is
+                 answered with ACK, then completion; an inquiry from the camera's state
+                 (see below); the address set 88 30 01 FF with 88 30 02 FF; a PELCO-D
+                 pan, tilt or zoom query with its position; a Modbus write to unit 1
+                 with its echo. Other PELCO-D frames move the camera and get no answer;
+                 PELCO-P, other addresses and frames whose check fails get none. Two
+                 commands at a time at most (sockets 1 and 2): a third is answered
                  "command buffer full"; while powered off, "not executable"
   --answer-delay MS
                  with --answer: from a frame to its first answer, and from the ACK to the
@@ -239,8 +271,40 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                  with --answer: answer every VISCA command with this error instead of ACK
                  and completion: 01 message length, 02 syntax, 03 command buffer full,
                  04 command cancelled, 05 no socket, 41 not executable
+  --move-time MS with --answer: a move to a position (preset recall, home, reset, absolute
+                 or relative position, zoom or focus position, PELCO-D set position)
+                 takes MS milliseconds, the axes going there in a straight line, and its
+                 completion comes when it ends; 0 to 60000, default 0 (at once)
+  --stuck AXIS   with --answer: the camera completes the moves of AXIS (pan, tilt, zoom
+                 or focus) and does not move it, as a jammed head would; may be given
+                 more than once
+  --camera-report FILE
+                 with --answer: answer as the camera of this camera report did (a report
+                 of the public format, "obs-ptz camera report", or Brenlo's own, "brenlo
+                 camera report"): its replies where it answered, with the camera's own
+                 value where it keeps the setting (positions, power, focus mode and every
+                 setting a command sets), so what is set and moved reads back; its errors
+                 where it refused; no answer where it gave none; a refused command
+                 refused, one it only acknowledged never completed; everything the
+                 report does not hold as without it. A file that cannot be read as a
+                 report is an error naming the file and what is wrong (status 2)
   --help         this text
   --version      the version
+
+The camera (--answer) moves: pan -2448 ... +2448 (170 degrees each way, 14.4 a degree),
+growing to the right; tilt -432 ... +1296 (-30 to +90 degrees), growing upward; zoom 0
+(wide) ... 4000 hex (tele); focus 1000 hex (far) ... F000 hex (near). A VISCA pan or tilt
+speed byte VV moves VV * 72 a second (the dialog's 18 hex: 1728), a PELCO-D speed 2 degrees a second
+a step (FF, turbo: 150 degrees); zoom and focus go end to end in 4 s at standard speed. Half
+a second of the dialog's drives moves any axis 800 or more, well past brenlo-send's default
+tolerance of 32. Presets 1-255 store pan, tilt, zoom and focus (VISCA memory set, PELCO-D
+set preset); a recall goes back to them (a preset never stored recalls nothing), home and
+reset go to pan and tilt 0. PELCO-D queries are answered in hundredths of a degree (pan 0
+to 35999, tilt below the horizon counted back from 36000) and zoom as above. At start: power
+on, pan, tilt and zoom 0, focus 1000 hex and auto, vendor 0000, model 0001, ROM 0100; the
+other settings as the version, white balance, exposure and the other inquiries answer them,
+and what a command sets is what its inquiry answers next. Positions are worked out from the
+time an inquiry comes: a camera at rest costs nothing.
 
 Text line: seconds since start, gap to the previous record in ms ("-" for the first),
 protocol, bytes, meaning, then the check results in brackets:

@@ -23,7 +23,13 @@ _brenlo_monitor()
         --answer-error)
             COMPREPLY=($(compgen -W '01 02 03 04 05 41' -- "$cur"))
             return ;;
-        --answer-delay)
+        --answer-delay|--move-time)
+            return ;;
+        --stuck)
+            COMPREPLY=($(compgen -W 'pan tilt zoom focus' -- "$cur"))
+            return ;;
+        --camera-report)
+            _filedir json
             return ;;
     esac
 

@@ -2,6 +2,7 @@
 
 #include "command_tables.h"
 #include "infrared_frames.h"
+#include "inquiry_tables.h"
 #include "preset_command.h"
 
 #include <string>
@@ -36,6 +37,10 @@ std::span<const HexCommandText> AllCommandTexts()
             for (int n = 1; n <= 9; ++n)
                 t.push_back(*BuildPresetCommand(a, std::to_string(n)));
         add(CameraAddressCommand);
+        for (const auto& r : ViscaInquiries())
+            add(r.text);
+        for (const auto& r : PelcoDQueries())
+            add(r.text);
         return t;
     }();
     return texts;

@@ -16,8 +16,10 @@ echo "== hex conversion";        "$build/bench/protocol/protocol_bench" "${gb[@]
 echo "== shade styles";          "$build/bench/widgets/shade_bench" "${gb[@]}"
 echo "== button drawing";        "$build/bench/widgets/button_bench" "${gb[@]}"
 echo "== decoder";               "$build/bench/decode/decode_bench" "${gb[@]}"
+echo "== camera model";          "$build/bench/decode/camera_model_bench" "${gb[@]}"
 echo "== monitor latency";       "$build/bench/monitor/monitor_latency" 500 5
 echo "== monitor throughput";    "$build/bench/monitor/monitor_throughput" 5
+echo "== monitor at rest";       "$build/bench/monitor/monitor_idle" 2
 echo "== serial send and pairs"; "$build/bench/serial/serial_bench"
 echo "== network lines";        "$build/bench/serial/network_bench"
 echo "== brenlo-send round trip"; "$build/bench/send/send_round_trip" 500

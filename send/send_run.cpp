@@ -125,6 +125,7 @@ const char* KindName(ReplyKind kind)
     case ReplyKind::ModbusEcho: return "echo";
     case ReplyKind::ModbusReadReply: return "read answer";
     case ReplyKind::ModbusException: return "exception";
+    case ReplyKind::PelcoDPosition: return "position";
     }
     return "not an answer";
 }

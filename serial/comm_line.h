@@ -10,10 +10,12 @@
 #include "line_settings.h"
 #include "serial_error.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
+#include <thread>
 
 class NumberedLine;
 
@@ -46,6 +48,14 @@ public:
     // Throws SerialError when the line was lost.
     virtual CommandFrame TakeInput(int waitMs) = 0;
 
+    // Waits until `until`, and meanwhile hands what the line receives to the input handler as
+    // it arrives (each byte within a millisecond of its arrival), so that its times hold while
+    // the caller waits between two frames. Without an input handler, or once the line is lost,
+    // it only waits: what arrives is kept or dropped as always. Runs no event loop and raises
+    // nothing; a line lost meanwhile is reported by the next write.
+    using Clock = std::chrono::steady_clock;
+    virtual void Listen(Clock::time_point until) { std::this_thread::sleep_until(until); }
+
     // The line's numbered messages, for a line whose messages carry sequence numbers (VISCA
     // over IP); nothing for every other kind.
     virtual NumberedLine* Numbered() { return nullptr; }
@@ -69,6 +79,14 @@ protected:
         if (!bytes.empty())
             m_inputHandler(bytes);
         return true;
+    }
+
+    // Whole milliseconds left until `until` (0 once less than one is left), for a wait of the
+    // system's, which counts in milliseconds; the rest is slept after it.
+    static int WholeMsUntil(Clock::time_point until)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        return left.count() > 0 ? static_cast<int>(left.count()) : 0;
     }
 
 private:

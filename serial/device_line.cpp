@@ -5,9 +5,11 @@
 #include <QDeadlineTimer>
 #include <QScopedValueRollback>
 #include <QSerialPort>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <poll.h>
 #include <unistd.h>
@@ -47,6 +49,14 @@ bool HungUp(const QSerialPort& port)
 {
     pollfd p{static_cast<int>(port.handle()), POLLIN, 0};
     return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// A write the device refused for now (EAGAIN: its output is stopped), which Qt reports as a
+// resource error, as it does a device that has gone; only the system's words tell them apart.
+bool RefusedForNow(const QSerialPort& port)
+{
+    return port.error() == QSerialPort::ResourceError
+        && port.errorString() == QString::fromLocal8Bit(std::strerror(EAGAIN));
 }
 
 SerialProblem DescribeOpenFailure(const QSerialPort& port, const std::string& device)
@@ -179,9 +189,23 @@ void DeviceLine::Write(const CommandFrame& frame)
         // event loop. A system buffer that is full takes the rest as it drains.
         m_port->flush();
         const QDeadlineTimer deadline(kSendTimeoutMs);
-        while (m_port->error() == QSerialPort::NoError && m_port->bytesToWrite() > 0
-               && !deadline.hasExpired())
-            m_port->waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+        for (;;) {
+            while (m_port->error() == QSerialPort::NoError && m_port->bytesToWrite() > 0
+                   && !deadline.hasExpired())
+                m_port->waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+            // A device that holds its output back (flow stopped) refuses the write for now
+            // (EAGAIN, which Qt reports as a resource error in the system's words) without having
+            // gone: it is given the rest of the send time, as a full buffer is.
+            if (!RefusedForNow(*m_port) || deadline.hasExpired())
+                break;
+            m_port->clearError();
+            if (m_port->bytesToWrite() == 0)
+                break;
+            QThread::msleep(5);
+            m_port->flush();
+        }
+        if (RefusedForNow(*m_port))
+            m_port->clearError();
         handedOver = m_port->error() == QSerialPort::NoError && m_port->bytesToWrite() == 0;
     }
     if (handedOver)
@@ -210,6 +234,20 @@ void DeviceLine::Write(const CommandFrame& frame)
     m_port->clear(QSerialPort::Output);
     m_port->clearError();
     throw SerialError(std::move(why));
+}
+
+void DeviceLine::Listen(Clock::time_point until)
+{
+    // Qt's wait reads the device as soon as it has bytes and hands them to readyRead, which
+    // passes them on. A device found gone is closed by errorOccurred, as in the event loop.
+    if (HasInputHandler())
+        for (int ms = WholeMsUntil(until); ms > 0 && m_port->isOpen(); ms = WholeMsUntil(until))
+            if (!m_port->waitForReadyRead(ms) && m_port->error() != QSerialPort::TimeoutError
+                && m_port->error() != QSerialPort::NoError)
+                break;
+    if (m_port->error() == QSerialPort::TimeoutError)
+        m_port->clearError();
+    std::this_thread::sleep_until(until);
 }
 
 void DeviceLine::DiscardOutput()

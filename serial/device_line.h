@@ -23,6 +23,7 @@ public:
     void Write(const CommandFrame& frame) override;
     void DiscardOutput() override;
     CommandFrame TakeInput(int waitMs) override;
+    void Listen(Clock::time_point until) override;
 
 private:
     bool SetOnPort(const LineSettings& settings);

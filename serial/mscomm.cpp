@@ -5,6 +5,8 @@
 #include "line_settings.h"
 #include "port_mapping.h"
 
+#include <thread>
+
 CMSComm::CMSComm() = default;
 
 CMSComm::~CMSComm()
@@ -104,6 +106,15 @@ void CMSComm::SetOutput(const CommandFrame& frame)
     m_line->Write(frame);
     if (m_tap.sent)
         m_tap.sent(frame);
+}
+
+void CMSComm::Listen(std::chrono::microseconds wait)
+{
+    const auto until = CommLine::Clock::now() + wait;
+    if (GetPortOpen())
+        m_line->Listen(until);
+    else
+        std::this_thread::sleep_until(until);
 }
 
 void CMSComm::SetReceiveInput(bool keep)

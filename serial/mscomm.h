@@ -15,6 +15,7 @@
 #include "hex_command.h"
 #include "serial_error.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,6 +83,12 @@ public:
     // VISCA-over-IP line is given bytes that are not whole VISCA messages (nothing is sent
     // then). The line stays open so that it can be closed and opened again.
     void SetOutput(const CommandFrame& frame);
+
+    // Waits `wait` on the calling thread; meanwhile, on an open line with a tap, every byte the
+    // line receives goes to the tap as it arrives, so that its time is its arrival's (a click
+    // pair's pause). Runs no event loop and raises nothing: a line lost meanwhile is reported
+    // by the next SetOutput.
+    void Listen(std::chrono::microseconds wait);
 
     // Set before opening. true: the line keeps what it receives, for TakeInput (a local device
     // is then opened read-write); false (the default): what arrives is discarded.

@@ -1,7 +1,6 @@
 #include "send_command.h"
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -23,7 +22,7 @@ void SendHexCommandPair(CMSComm& comm, HexCommandText first, HexCommandText seco
     CommandFrame frame;
     HexTextToBytes(std::move(first), frame);
     comm.SetOutput(frame);
-    std::this_thread::sleep_for(kPairSpacing);
+    comm.Listen(kPairSpacing);
     HexTextToBytes(std::move(second), frame);
     comm.SetOutput(frame);
 }

@@ -10,7 +10,8 @@
 // that yields no bytes writes nothing and is no error.
 void SendHexCommand(CMSComm& comm, HexCommandText text);
 
-// Writes the frame of `first`, sleeps 100 ms on the calling thread, then writes the frame of
-// `second` (only its own bytes). A refused first write throws before the wait, so neither
+// Writes the frame of `first`, waits 100 ms on the calling thread, then writes the frame of
+// `second` (only its own bytes). During the wait what the line receives goes to its tap as it
+// arrives (CMSComm::Listen). A refused first write throws before the wait, so neither
 // the wait nor the second frame follows. Callers pass a motion command and its stop.
 void SendHexCommandPair(CMSComm& comm, HexCommandText first, HexCommandText second);

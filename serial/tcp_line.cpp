@@ -165,6 +165,16 @@ void TcpLine::Write(const CommandFrame& frame)
     Send(wire);
 }
 
+void TcpLine::Listen(Clock::time_point until)
+{
+    // A closed connection is found again, and reported, by the next write.
+    if (HasInputHandler() && m_open && !m_lost.IsSet())
+        for (int ms = WholeMsUntil(until); ms > 0; ms = WholeMsUntil(until))
+            if (!Pump(ms))
+                break;
+    std::this_thread::sleep_until(until);
+}
+
 CommandFrame TcpLine::TakeInput(int waitMs)
 {
     if (m_lost.IsSet())

@@ -27,6 +27,7 @@ public:
     void Write(const CommandFrame& frame) override;
     void DiscardOutput() override {}
     CommandFrame TakeInput(int waitMs) override;
+    void Listen(Clock::time_point until) override;
 
 protected:
     // What the far end needs once connected and before any frame; raw TCP needs nothing.

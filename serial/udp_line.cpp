@@ -155,6 +155,16 @@ void UdpLine::Write(const CommandFrame& frame)
         Send(d);
 }
 
+void UdpLine::Listen(Clock::time_point until)
+{
+    // A "port unreachable" answer is reported by the next write.
+    if (HasInputHandler() && m_open)
+        for (int ms = WholeMsUntil(until); ms > 0; ms = WholeMsUntil(until))
+            if (!Pump(ms))
+                break;
+    std::this_thread::sleep_until(until);
+}
+
 CommandFrame UdpLine::TakeInput(int waitMs)
 {
     if (auto taken = m_input.Take(waitMs, [this](int ms) { return Pump(ms); }))

@@ -27,6 +27,7 @@ public:
     void Write(const CommandFrame& frame) override;
     void DiscardOutput() override {}
     CommandFrame TakeInput(int waitMs) override;
+    void Listen(Clock::time_point until) override;
 
 protected:
     using Datagram = std::vector<std::uint8_t>;

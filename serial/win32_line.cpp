@@ -376,6 +376,22 @@ void Win32Line::Poll()
         MarkLost(error);
 }
 
+void Win32Line::Listen(Clock::time_point until)
+{
+    // A read that waits returns a millisecond after the bytes that came (ReadIntervalTimeout);
+    // the device found gone is marked as the timer marks it, for the next write to say so.
+    if (HasInputHandler() && IsOpen())
+        for (int ms = WholeMsUntil(until); ms > 0 && !m_lost; ms = WholeMsUntil(until)) {
+            CommandFrame data;
+            if (const DWORD error = Read(ms, data)) {
+                MarkLost(error);
+                break;
+            }
+            HandOn(data);
+        }
+    std::this_thread::sleep_until(until);
+}
+
 CommandFrame Win32Line::TakeInput(int waitMs)
 {
     if (!IsOpen())

@@ -31,6 +31,7 @@ public:
     void Write(const CommandFrame& frame) override;
     void DiscardOutput() override;
     CommandFrame TakeInput(int waitMs) override;
+    void Listen(Clock::time_point until) override;
 
 private:
     // The device has gone: the timer stops, and every write says why until Close.

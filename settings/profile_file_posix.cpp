@@ -2,6 +2,7 @@
 #include "profile_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -49,6 +50,22 @@ private:
     bool m_held = false;
     bool m_pendingBefore = false;
 };
+
+// The reason for the system's `error`.
+void Describe(int error, WriteProblem* why)
+{
+    if (!why)
+        return;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: *why = {WriteFault::DiskFull, {}}; break;
+    case EFBIG: *why = {WriteFault::FileTooLarge, {}}; break;
+    case EACCES:
+    case EPERM:
+    case EROFS: *why = {WriteFault::Denied, {}}; break;
+    default: *why = {WriteFault::Other, std::strerror(error)}; break;
+    }
+}
 
 bool WriteAll(int fd, std::string_view data)
 {
@@ -173,7 +190,7 @@ bool IsReadOnly(const std::string& path)
     return ::access(path.c_str(), W_OK) != 0;
 }
 
-bool ReplaceFileContents(const std::string& target, std::string_view data, bool existed)
+bool ReplaceFileContents(const std::string& target, std::string_view data, bool existed, WriteProblem* why)
 {
     const auto [folder, fileName] = SplitPath(target);
     RemoveStaleTemporaries(folder, fileName);
@@ -187,25 +204,80 @@ bool ReplaceFileContents(const std::string& target, std::string_view data, bool 
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
         temp = folderPrefix + TemporaryFileName(fileName, self, rd());
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0 && errno != EEXIST)
+        if (fd < 0 && errno != EEXIST) {
+            Describe(errno, why);
             return false;
+        }
     }
-    if (fd < 0)
+    if (fd < 0) {
+        Describe(EEXIST, why);
         return false;
+    }
 
     struct stat st {};
     if (existed && ::stat(target.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777); // best effort; the default mode is acceptable
-    bool ok = WriteAll(fd, data);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    // The first failure's reason: a short write, then the sync or the close that finds the disk full.
+    int error = 0;
+    const auto step = [&error](bool done) {
+        if (!done && error == 0)
+            error = errno != 0 ? errno : EIO;
+        return done;
+    };
+    errno = 0;
+    bool ok = step(WriteAll(fd, data));
+    ok = step(::fsync(fd) == 0) && ok;
+    ok = step(::close(fd) == 0) && ok;
+    ok = ok && step(::rename(temp.c_str(), target.c_str()) == 0);
     if (!ok) {
+        Describe(error, why);
         ::unlink(temp.c_str());
         return false;
     }
     SyncFolder(folder);
     return true;
+}
+
+AppendFile::~AppendFile()
+{
+    Close();
+}
+
+bool AppendFile::Open(const std::string& path, WriteProblem* why)
+{
+    Close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        Describe(errno, why);
+        return false;
+    }
+    m_handle = fd;
+    return true;
+}
+
+bool AppendFile::Append(std::string_view data, WriteProblem* why)
+{
+    if (!IsOpen()) {
+        Describe(EBADF, why);
+        return false;
+    }
+    const int fd = static_cast<int>(m_handle);
+    const off_t before = ::lseek(fd, 0, SEEK_END);
+    errno = 0;
+    if (WriteAll(fd, data))
+        return true;
+    Describe(errno != 0 ? errno : EIO, why);
+    // No half line is left behind; should the cut fail too, the reason stays the write's.
+    if (before >= 0 && ::ftruncate(fd, before) != 0) {
+    }
+    return false;
+}
+
+void AppendFile::Close()
+{
+    if (IsOpen())
+        ::close(static_cast<int>(m_handle));
+    m_handle = kClosed;
 }
 
 } // namespace profile_file

@@ -22,6 +22,33 @@ bool WriteAll(HANDLE file, std::string_view data)
     return true;
 }
 
+void Describe(DWORD error, WriteProblem* why)
+{
+    if (!why)
+        return;
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: *why = {WriteFault::DiskFull, {}}; break;
+    case ERROR_FILE_TOO_LARGE: *why = {WriteFault::FileTooLarge, {}}; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION: *why = {WriteFault::Denied, {}}; break;
+    default: {
+        char* text = nullptr;
+        const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                                  | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                              nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+        std::string words = length > 0 && text ? std::string(text, length) : "system error " + std::to_string(error);
+        if (text)
+            ::LocalFree(text);
+        while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == '.'))
+            words.pop_back();
+        *why = {WriteFault::Other, words};
+        break;
+    }
+    }
+}
+
 // The length of the folder part of `path`, its last separator included (0 for a bare name).
 std::size_t FolderPrefixLength(const std::string& path)
 {
@@ -110,7 +137,7 @@ bool IsReadOnly(const std::string& path)
 
 // Windows has no call that syncs a folder: the new file's bytes are flushed before the rename,
 // and MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
-bool ReplaceFileContents(const std::string& target, std::string_view data, bool existed)
+bool ReplaceFileContents(const std::string& target, std::string_view data, bool existed, WriteProblem* why)
 {
     const std::string folderPrefix = target.substr(0, FolderPrefixLength(target));
     const std::string fileName = target.substr(folderPrefix.size());
@@ -124,15 +151,25 @@ bool ReplaceFileContents(const std::string& target, std::string_view data, bool 
     for (int attempt = 0; attempt < 8 && file == INVALID_HANDLE_VALUE; ++attempt) {
         temp = folderPrefix + TemporaryFileName(fileName, self, rd());
         file = ::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) {
+            Describe(::GetLastError(), why);
             return false;
+        }
     }
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        Describe(ERROR_FILE_EXISTS, why);
         return false;
+    }
 
-    bool ok = WriteAll(file, data);
-    ok = ::FlushFileBuffers(file) && ok;
-    ok = ::CloseHandle(file) && ok;
+    DWORD error = 0;
+    const auto step = [&error](bool done) {
+        if (!done && error == 0)
+            error = ::GetLastError() != 0 ? ::GetLastError() : ERROR_WRITE_FAULT;
+        return done;
+    };
+    bool ok = step(WriteAll(file, data));
+    ok = step(::FlushFileBuffers(file)) && ok;
+    ok = step(::CloseHandle(file)) && ok;
     // The new file keeps the attributes of the old one that say how to show and keep it.
     if (ok && existed) {
         const DWORD attributes = ::GetFileAttributesA(target.c_str());
@@ -144,10 +181,59 @@ bool ReplaceFileContents(const std::string& target, std::string_view data, bool 
     // A rename over the old file: it fails, changing nothing, while another program holds the
     // old file open without sharing it for deletion. (ReplaceFileA would keep the old file's
     // access rights too, but leaves a file of its own beside it when the old one is open.)
-    ok = ok && ::MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok)
+    ok = ok && step(::MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    if (!ok) {
+        Describe(error, why);
         ::DeleteFileA(temp.c_str());
+    }
     return ok;
+}
+
+AppendFile::~AppendFile()
+{
+    Close();
+}
+
+bool AppendFile::Open(const std::string& path, WriteProblem* why)
+{
+    Close();
+    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        Describe(::GetLastError(), why);
+        return false;
+    }
+    m_handle = reinterpret_cast<std::intptr_t>(file);
+    return true;
+}
+
+bool AppendFile::Append(std::string_view data, WriteProblem* why)
+{
+    if (!IsOpen()) {
+        Describe(ERROR_INVALID_HANDLE, why);
+        return false;
+    }
+    const HANDLE file = reinterpret_cast<HANDLE>(m_handle);
+    LARGE_INTEGER before{};
+    const LARGE_INTEGER none{};
+    if (!::SetFilePointerEx(file, none, &before, FILE_END)) {
+        Describe(::GetLastError(), why);
+        return false;
+    }
+    if (WriteAll(file, data))
+        return true;
+    Describe(::GetLastError(), why);
+    // No half line is left behind: the end goes back to where it was.
+    if (::SetFilePointerEx(file, before, nullptr, FILE_BEGIN))
+        ::SetEndOfFile(file);
+    return false;
+}
+
+void AppendFile::Close()
+{
+    if (IsOpen())
+        ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+    m_handle = kClosed;
 }
 
 } // namespace profile_file

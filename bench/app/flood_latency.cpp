@@ -9,6 +9,9 @@
 //
 // Rounds: quiet with the log's window closed; flood with it closed; flood with it open.
 // Prints the median and the 99th percentile of press to bytes, and the flood's rate reached.
+// Then the CPU time of the dialog's thread (the far end's threads are this program's too, and
+// left out) per second of flood with the log's window open, without and with the log recorded
+// to a file.
 
 #include "brenlo.h"
 #include "brenloDlg.h"
@@ -18,10 +21,13 @@
 #include "test_application.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -175,6 +181,15 @@ double Percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
 
+// CPU time (user and system) of the calling thread so far, in ms.
+double ThreadCpuMs()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_THREAD, &u);
+    return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3)
+        + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 // Runs the event loop for `ms`, as the operator's pauses between presses leave it.
 void Idle(int ms)
 {
@@ -246,6 +261,32 @@ int main(int argc, char** argv)
         if (round.flood)
             std::printf("  flood reached %.0f bytes/s", rate);
         std::printf("\n");
+        std::fflush(stdout);
+    }
+    // Recording to a file costs the dialog's thread at most this much more (5 %).
+    const auto cpuPerSecond = [&](bool record) {
+        if (record && !dialog.LineLog().StartRecording(QStringLiteral("recorded.jsonl")))
+            return -1.0;
+        line.StartFlood(flood);
+        Idle(300);
+        // An event loop that waits for its events, as the dialog's own does between presses.
+        const double cpu = ThreadCpuMs();
+        const auto start = Clock::now();
+        QEventLoop wait;
+        QTimer::singleShot(3000, &wait, &QEventLoop::quit);
+        wait.exec();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double used = (ThreadCpuMs() - cpu) / seconds;
+        line.StopFlood();
+        Idle(200);
+        dialog.LineLog().StopRecording();
+        return used;
+    };
+    for (int round = 0; round < 2; ++round) {
+        const double plain = cpuPerSecond(false);
+        const double recorded = cpuPerSecond(true);
+        std::printf("flood, log open: dialog thread CPU %.1f ms/s, recording to a file %.1f ms/s (x%.3f)\n", plain,
+                    recorded, recorded / plain);
         std::fflush(stdout);
     }
     return errors == 0 ? 0 : 1;

@@ -577,6 +577,29 @@ TEST_F(DialogTest, EnterInATextFieldNeverClosesTheDialog)
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
 }
 
+// A pad or lens button pressed with the mouse keeps the focus; Enter then closes nothing (only
+// the exit button itself takes Enter as its press).
+TEST_F(DialogTest, EnterAfterAPadOrLensButtonNeverClosesTheDialog)
+{
+    WriteSettings("ytxy=VISCA");
+    ASSERT_NO_FATAL_FAILURE(StartDialog());
+    ASSERT_NO_FATAL_FAILURE(StartCameraMode());
+    for (const int id : {Ctl::Left, Ctl::ZoomPlus, Ctl::AutoFocus}) {
+        Click(id);
+        m_line->TakeAll();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(std::to_string(id) + (key == Qt::Key_Return ? " Return" : " Enter"));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_dialog.get(), key);
+            EXPECT_TRUE(m_dialog->isVisible());
+            EXPECT_EQ(m_dialog->result(), 0);
+        }
+    }
+    Control(Ctl::Exit)->setFocus();
+    QTest::keyClick(Control(Ctl::Exit), Qt::Key_Return);
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+}
+
 TEST_F(DialogTest, AboutBoxFromTheBackgroundMenu)
 {
     ASSERT_NO_FATAL_FAILURE(StartDialog());

@@ -63,6 +63,18 @@ TEST(BrenloOptions, HelpAndVersionNeedNoDisplay)
     EXPECT_EQ(version.lines, (std::vector<std::string>{"brenlo " BRENLO_VERSION_TEXT}));
 }
 
+// Without a display the dialog cannot start: it says so and ends with status 1, not with Qt's
+// abort (status 134); a display named that nothing answers on is the same.
+TEST(BrenloOptions, WithoutADisplayItSaysSoAndEndsWithStatusOne)
+{
+    for (const std::vector<std::string>& env :
+         {kNoDisplay, std::vector<std::string>{"-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", "DISPLAY=:93127"}}) {
+        const ProgramRun run = RunBrenlo(env, {});
+        EXPECT_EQ(run.status, 1) << run.error;
+        EXPECT_NE(run.error.find("brenlo: no display could be opened"), std::string::npos) << run.error;
+    }
+}
+
 TEST(BrenloOptions, BadArgumentsAreStatusTwoWithTheReason)
 {
     const struct {

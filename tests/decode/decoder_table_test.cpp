@@ -6,6 +6,7 @@
 #include "frame_meaning.h"
 #include "frame_output.h"
 #include "infrared_frames.h"
+#include "inquiry_tables.h"
 #include "preset_command.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,9 @@ const std::map<std::string, Expected> kBuiltIn = {
     {"FF 01 00 40 00 00 41", {LineProtocol::PelcoD, "zoom wide", "sum ok"}},
     {"FF 01 00 20 00 00 21", {LineProtocol::PelcoD, "zoom tele", "sum ok"}},
     {"FF 01 00 00 00 00 01", {LineProtocol::PelcoD, "stop", "sum ok"}},
+    {"FF 01 00 51 00 00 52", {LineProtocol::PelcoD, "query pan position", "sum ok"}},
+    {"FF 01 00 53 00 00 54", {LineProtocol::PelcoD, "query tilt position", "sum ok"}},
+    {"FF 01 00 55 00 00 56", {LineProtocol::PelcoD, "query zoom position", "sum ok"}},
     {"A0 01 00 04 10 00 AF 15", {LineProtocol::PelcoP, "left (pan speed 10)", "xor 2-6 ok, xor 1-7 wants 1A"}},
     {"A0 01 00 02 10 00 AF 13", {LineProtocol::PelcoP, "right (pan speed 10)", "xor 2-6 ok, xor 1-7 wants 1C"}},
     {"A0 01 00 08 00 30 AF 39", {LineProtocol::PelcoP, "up (tilt speed 30)", "xor 2-6 ok, xor 1-7 wants 36"}},
@@ -122,6 +126,8 @@ TEST(DecoderTable, EveryBuiltInCommandText)
     for (const auto& row : InfraredCommands())
         texts.push_back(row.text);
     texts.push_back(CameraAddressCommand);
+    for (const auto& row : PelcoDQueries())
+        texts.push_back(row.text);
 
     std::set<std::string> seen;
     for (const std::string& text : texts) {
@@ -259,6 +265,8 @@ TEST(DecoderTable, ViscaCommandSetByThePublicDefinitions)
         {"83 09 04 3F FF", "camera 3: memory inquiry"},
         {"81 09 06 12 FF", "pan/tilt position inquiry"},
         {"81 09 00 02 FF", "version inquiry"},
+        {"81 09 06 08 FF", "infrared remote receive inquiry"},
+        {"82 09 7E 7E 00 FF", "camera 2: lens block inquiry"},
         {"81 09 04 7A FF", "unknown inquiry"},
     };
     for (const auto& c : kCases)

@@ -32,7 +32,12 @@ TEST(FrameOutput, TextLines)
         {"FF 01 00 04 FF 00 05", 1'000'000'000, 49'960'000,
          "   1.0000 s   +50.0 ms  PELCO-D   FF 01 00 04 FF 00 05        left (pan speed FF)  [sum MISMATCH: expected 04]"},
         {"A0 01 00 00 00 00 AF 01", 2'000'000'000, 1'500'000'000,
-         "   2.0000 s +1500.0 ms  PELCO-P   A0 01 00 00 00 00 AF 01     stop  [xor 2-6 ok, xor 1-7 MISMATCH: expected 0E]"},
+         "   2.0000 s +1500.0 ms  PELCO-P   A0 01 00 00 00 00 AF 01     stop  [xor 2-6 ok]"},
+        // PELCO-P is sound by either reading of its check byte; a frame that fits neither shows both.
+        {"A0 01 02 00 00 00 AF 0C", 2'000'000'000, 0,
+         "   2.0000 s    +0.0 ms  PELCO-P   A0 01 02 00 00 00 AF 0C     focus near  [xor 1-7 ok]"},
+        {"A0 01 00 00 00 00 AF 05", 2'000'000'000, 0,
+         "   2.0000 s    +0.0 ms  PELCO-P   A0 01 00 00 00 00 AF 05     stop  [xor 2-6 MISMATCH: expected 01, xor 1-7 MISMATCH: expected 0E]"},
         {"01 06 00 01 00 02 59 CB", 3'000'000'000, 100'000,
          "   3.0000 s    +0.1 ms  MODBUS    01 06 00 01 00 02 59 CB     send infrared command 2  [crc ok]"},
         {"13 37", 4'000'000'000, 0,

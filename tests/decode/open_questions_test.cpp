@@ -158,6 +158,15 @@ const Transcript kTranscripts[] = {
     {"ModbusMultipleWriteConfirmedWithAnotherQuantity",
      {{Event::Ask, 0, "11 10 00 01 00 02 04 00 0A 01 02 C6 F0"}, {Event::Answer, 20, "11 10 00 01 00 01 52 99", kNothing},
       {Event::Answer, 30, "11 10 00 01 00 02 12 98", 0}}},
+    {"PelcoDAnswersTheOldestQueryOfItsKindToItsAddress",
+     {{Event::Ask, 0, "FF 01 00 51 00 00 52"}, {Event::Ask, 1, "FF 02 00 51 00 00 53"}, {Event::Ask, 2, "FF 01 00 53 00 00 54"},
+      {Event::Ask, 3, "FF 01 00 51 00 00 52"},
+      {Event::Answer, 20, "FF 01 00 5B 00 10 6C", 2}, {Event::Answer, 21, "FF 02 00 59 30 39 C4", 1},
+      {Event::Answer, 22, "FF 01 00 59 30 39 C3", 0}, {Event::Answer, 23, "FF 01 00 5D 12 34 A4", kNothing},
+      {Event::Answer, 24, "FF 01 00 59 30 39 C3", 3}, {Event::Answer, 25, "FF 01 00 59 30 39 C3", kNothing}}},
+    {"PelcoDAnswerWithAWrongSumSettlesNothing",
+     {{Event::Ask, 0, "FF 01 00 55 00 00 56"}, {Event::Answer, 20, "FF 01 00 5D 12 34 A5", kNothing},
+      {Event::Answer, 30, "FF 01 00 5D 12 34 A4", 0}}},
     {"NumberedCompletionOvertakesItsAck",
      {{Event::Ask, 0, kHome, kNothing, true, false, 7}, {Event::Ask, 1, kRecall, kNothing, true, false, 8},
       {Event::Answer, 20, "90 51 FF", 1, true, false, 8}, {Event::Answer, 21, "90 41 FF", 0, false, false, 7},
@@ -188,7 +197,7 @@ TEST(OpenQuestions, TheNextDeadlineIsTheOldestOpenQuestionsOwn)
 TEST(OpenQuestions, FramesThatAskNothingOpenNothing)
 {
     OpenQuestions open;
-    for (const char* text : {"FF 01 00 04 20 00 25", "90 41 FF", "00 06 00 01 00 02 58 1A"})
+    for (const char* text : {"FF 01 00 04 20 00 25", "90 41 FF", "00 06 00 01 00 02 58 1A", "FF 01 00 59 30 39 C3"})
         EXPECT_FALSE(open.Ask(FrameAt(text, 0)).has_value()) << text;
     EXPECT_TRUE(open.Open().empty());
 }

@@ -29,6 +29,7 @@ const char* KindName(ReplyKind kind)
     case ReplyKind::ModbusEcho: return "echo";
     case ReplyKind::ModbusReadReply: return "read reply";
     case ReplyKind::ModbusException: return "exception";
+    case ReplyKind::PelcoDPosition: return "PELCO-D position";
     }
     return "?";
 }
@@ -128,15 +129,39 @@ TEST(Reply, ModbusAnswers)
     });
 }
 
+// A PELCO-D position query's answer carries the query's command byte + 8 and the value in two
+// bytes, high first (a low byte FF, the sync byte's value, included).
+TEST(Reply, PelcoDPositionAnswers)
+{
+    ExpectReplies({
+        {"FF 01 00 59 30 39 C3", "FF 01 00 51 00 00 52", ReplyKind::PelcoDPosition, 1, 0, 0,
+         "pan position 12345 (123.45 degrees)"},
+        {"FF 01 00 5B 88 B8 9C", "FF 01 00 53 00 00 54", ReplyKind::PelcoDPosition, 1, 0, 0,
+         "tilt position 35000 (350.00 degrees)"},
+        {"FF 01 00 5D 12 34 A4", "", ReplyKind::PelcoDPosition, 1, 0, 0, "zoom position 4660"},
+        {"FF 01 00 59 01 FF 5A", "FF 01 00 51 00 00 52", ReplyKind::PelcoDPosition, 1, 0, 0, "pan position 511 (5.11 degrees)"},
+        {"FF 01 00 59 30 39 C3", "FF 01 00 53 00 00 54", ReplyKind::NotAReply, 0, 0, 0,
+         "not the answer to this query: pan position 12345 (123.45 degrees)"},
+        {"FF 01 00 59 30 39 C3", "FF 02 00 51 00 00 53", ReplyKind::NotAReply, 0, 0, 0,
+         "camera 1 answers a query for camera 2: pan position 12345 (123.45 degrees)"},
+        {"FF 01 00 59 30 39 C3", "81 09 06 12 FF", ReplyKind::NotAReply, 0, 0, 0,
+         "not the answer to this query: pan position 12345 (123.45 degrees)"},
+        {"FF 01 00 59 30 39 C4", "FF 01 00 51 00 00 52", ReplyKind::NotAReply, 0, 0, 0,
+         "damaged answer, its sum fails: pan position 12345 (123.45 degrees)"},
+        {"FF 01 00 51 00 00 52", "", ReplyKind::NotAReply, 0, 0, 0, "query pan position"},
+    });
+}
+
 TEST(Reply, Questions)
 {
     for (const char* text : {"81 01 06 04 FF", "81 09 04 47 FF", "81 21 FF", "88 30 01 FF", "88 01 00 01 FF",
                              "01 06 00 01 00 02 59 CB", "11 03 00 6B 00 03 76 87",
-                             "11 10 00 01 00 02 04 00 0A 01 02 C6 F0"})
+                             "11 10 00 01 00 02 04 00 0A 01 02 C6 F0", "FF 01 00 51 00 00 52", "FF 01 00 55 00 00 56"})
         EXPECT_TRUE(decode::IsQuestion(Decoded(text))) << text;
     for (const char* text : {"90 41 FF", "90 50 02 FF", "00 06 00 01 00 02 58 1A", "11 03 06 02 2B 00 00 00 64 C8 BA",
                              "11 83 02 C1 34", "11 10 00 01 00 02 12 98", "FF 01 00 00 00 00 01",
-                             "A0 01 00 00 00 00 AF 01", "13 37"})
+                             "A0 01 00 00 00 00 AF 01", "13 37",
+                             "FF 01 00 59 30 39 C3", "FF 01 00 07 00 02 0A"})
         EXPECT_FALSE(decode::IsQuestion(Decoded(text))) << text;
 
     // The address set that has been round the chain is the reply, not a second question.

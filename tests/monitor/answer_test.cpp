@@ -140,8 +140,8 @@ const AnswerCase kCases[] = {
       {"81 09 04 47 FF", "90 50 00 00 00 00 FF"},
       {"81 01 04 47 01 02 03 04 FF", "90 41 FF 90 51 FF"},
       {"81 09 04 47 FF", "90 50 01 02 03 04 FF"},
-      {"81 01 04 48 00 0A 0B 0C FF", "90 41 FF 90 51 FF"},
-      {"81 09 04 48 FF", "90 50 00 0A 0B 0C FF"},
+      {"81 01 04 48 02 0A 0B 0C FF", "90 41 FF 90 51 FF"},
+      {"81 09 04 48 FF", "90 50 02 0A 0B 0C FF"},
       {"81 01 06 02 18 17 0F 0F 0F 0B 00 00 01 02 FF", "90 41 FF 90 51 FF"},
       {"81 09 06 12 FF", "90 50 0F 0F 0F 0B 00 00 01 02 FF"},
       {"81 01 06 04 FF", "90 41 FF 90 51 FF"},
@@ -375,6 +375,12 @@ TEST(MonitorAnswer, BadAnswerOptions)
         {{"--virtual", "--answer", "--answer-error", "0x41"}, "brenlo-monitor: --answer-error needs a VISCA error code"},
         {{"--virtual", "--answer", "--answer-error"}, "brenlo-monitor: --answer-error needs a VISCA error code"},
         {{"--answer"}, "brenlo-monitor: give one of --device PATH, --virtual or --listen KIND:PORT"},
+        {{"--virtual", "--stuck", "pan"}, "brenlo-monitor: --stuck applies to --answer only"},
+        {{"--virtual", "--move-time", "100"}, "brenlo-monitor: --move-time applies to --answer only"},
+        {{"--virtual", "--camera-report", "r.json"}, "brenlo-monitor: --camera-report applies to --answer only"},
+        {{"--virtual", "--answer", "--stuck", "iris"}, "brenlo-monitor: --stuck takes pan, tilt, zoom or focus, not 'iris'"},
+        {{"--virtual", "--answer", "--move-time", "60001"}, "brenlo-monitor: --move-time needs a time in milliseconds"},
+        {{"--virtual", "--answer", "--camera-report", ""}, "brenlo-monitor: --camera-report needs a camera report file"},
     };
     for (const auto& c : kBad) {
         MonitorProcess m(kMonitor, c.args);
