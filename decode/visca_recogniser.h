@@ -10,11 +10,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace decode {
 
-// What the VISCA messages so far leave expected: an address set's reply, the inquiry each
-// camera was asked last.
+// What the VISCA messages so far leave expected: an address set's reply, and each camera's
+// commands and inquiries that wait for their first answer, so that an inquiry's answer is
+// read by the inquiry it answers. The answers are tied as OpenQuestions ties them: an ACK to
+// the oldest command without one; an inquiry's answer to the oldest open inquiry; an error
+// to the command whose ACK named its socket, or else to the oldest command or inquiry
+// without an answer. A question unanswered for kForgetNs is forgotten.
 class ViscaExpectation {
 public:
     // Notes what `frame` (VISCA) leaves expected and reads it by what was expected before:
@@ -22,12 +27,32 @@ public:
     // inquiry answer gets the inquiry it answers.
     void Remember(LineFrame& frame) noexcept;
 
+    // OpenQuestions' reply time and time for late answers, by default.
+    static constexpr std::int64_t kForgetNs = 5'000'000'000;
+    // Questions kept per camera; the oldest go first beyond it.
+    static constexpr std::size_t kKept = 8;
+
 private:
+    struct Asked {
+        std::int64_t timeNs = 0;
+        std::array<std::uint8_t, kViscaMaxMessage> inquiry{};
+        std::uint8_t inquirySize = 0;  // 0: a command
+    };
+    struct Camera {
+        std::array<Asked, kKept> asked{};  // a ring, oldest at `first`
+        std::uint8_t first = 0, count = 0;
+        std::uint16_t ackedSockets = 0;    // sockets an ACK named and no completion or error ended
+
+        void Add(const Asked& a) noexcept;
+        // Takes the oldest question that `wanted` picks.
+        template <class Wanted>
+        std::optional<Asked> Take(Wanted wanted) noexcept;
+        void Forget(std::int64_t nowNs) noexcept;
+    };
+
     // The address of the last 88 30 0p FF, 0 once its reply was seen.
     std::uint8_t m_addressSet = 0;
-    // Each camera's last inquiry (index = address 1-7), until its answer.
-    std::array<std::array<std::uint8_t, kViscaMaxMessage>, 8> m_inquiry{};
-    std::array<std::uint8_t, 8> m_inquirySize{};
+    std::array<Camera, 8> m_cameras{};  // index = address 1-7
 };
 
 // What the `avail` bytes at `b` (at least one) read as: a message the decoder knows the shape

@@ -1,5 +1,7 @@
 #include "answer_mode.h"
 
+#include "visca_message.h"
+
 #include <algorithm>
 
 namespace monitor {
@@ -10,12 +12,18 @@ AnswerMode::AnswerMode(const AnswerOptions& options)
                                          .moveNs = static_cast<std::int64_t>(options.moveTimeMs) * 1'000'000,
                                          .stuck = options.stuck,
                                          .recorded = options.recorded})
+    , m_inquiryLaterNs(static_cast<std::int64_t>(options.inquiryDelayMs.value_or(options.delayMs) - options.delayMs) * 1'000'000)
 {
 }
 
 void AnswerMode::OnRecord(const decode::LineFrame& frame, std::uint32_t tag)
 {
-    Schedule(m_model.AnswersTo(frame), tag);
+    std::vector<decode::TimedAnswer> answers = m_model.AnswersTo(frame);
+    // The model answers an inquiry one delay after it; a camera may take longer to read a value.
+    if (frame.protocol == decode::LineProtocol::Visca && IsViscaToOneCamera(frame.bytes()[0]) && IsViscaInquiry(frame.bytes()))
+        for (decode::TimedAnswer& a : answers)
+            a.dueNs += m_inquiryLaterNs;
+    Schedule(std::move(answers), tag);
 }
 
 void AnswerMode::OnUnreadable(std::int64_t timeNs, std::uint32_t tag)

@@ -16,6 +16,7 @@ namespace monitor {
 
 struct AnswerOptions {
     int delayMs = 20;                      // --answer-delay
+    std::optional<int> inquiryDelayMs;     // --inquiry-delay: a VISCA inquiry's; none: delayMs
     std::optional<std::uint8_t> viscaError; // --answer-error
     int moveTimeMs = 0;                    // --move-time
     std::array<bool, 4> stuck{};           // --stuck, by decode::Axis
@@ -64,6 +65,7 @@ private:
     void Schedule(std::vector<decode::TimedAnswer> answers, std::uint32_t tag);
 
     decode::CameraModel m_model;
+    std::int64_t m_inquiryLaterNs = 0;  // how much later than the model's an inquiry is answered
     std::vector<Pending> m_pending; // by due time; equal times keep their order
     std::size_t m_dropped = 0;
 };

@@ -156,7 +156,11 @@ private:
 // what the previous sender was owed is dropped before it is read.
 class DatagramLine : public MonitorLine {
 public:
-    explicit DatagramLine(LineKind kind) : m_kind(kind) {}
+    // `session` gives the clock the drop of datagrams that come too soon goes by.
+    DatagramLine(LineKind kind, int dropWithinMs, const MonitorSession& session)
+        : m_kind(kind), m_dropWithinNs(std::int64_t{dropWithinMs} * 1'000'000), m_clock(session)
+    {
+    }
     QUdpSocket& socket() { return m_socket; }
 
     Read ReadInto(MonitorSession& session, int waitMs) override
@@ -196,13 +200,23 @@ public:
     // reply datagram with the sequence number of the message it answers on visca-ip.
     void WriteAnswer(const DueAnswer& answer) override
     {
-        const std::vector<std::uint8_t> datagram
+        const std::optional<std::vector<std::uint8_t>> datagram
             = m_kind == LineKind::ViscaIp ? ViscaIpFarEnd::Reply(answer.bytes, answer.tag) : answer.bytes;
-        m_socket.writeDatagram(reinterpret_cast<const char*>(datagram.data()), static_cast<qint64>(datagram.size()),
-                               m_senderAddress, m_senderPort);
+        if (!datagram) {
+            std::fprintf(stderr, "brenlo-monitor: an answer of %zu bytes is longer than a VISCA-over-IP payload can be; "
+                                 "not sent\n", answer.bytes.size());
+            return;
+        }
+        Send(*datagram, m_senderAddress, m_senderPort);
     }
 
 private:
+    void Send(const std::vector<std::uint8_t>& datagram, const QHostAddress& to, quint16 port)
+    {
+        m_socket.writeDatagram(reinterpret_cast<const char*>(datagram.data()), static_cast<qint64>(datagram.size()), to, port);
+        m_lastSentNs = m_clock.Now();
+    }
+
     void Take(const QNetworkDatagram& d, MonitorSession& session)
     {
         const QByteArray bytes = d.data();
@@ -211,17 +225,29 @@ private:
             session.Finish();
             return;
         }
+        if (m_dropWithinNs > 0 && m_lastSentNs) {
+            const std::int64_t after = m_clock.Now() - *m_lastSentNs;
+            if (after < m_dropWithinNs) {
+                char text[96];
+                std::snprintf(text, sizeof text, "%lld bytes, %.1f ms after the camera's last datagram",
+                              static_cast<long long>(bytes.size()), static_cast<double>(after) / 1e6);
+                session.PrintNotice("visca_ip_dropped", "visca-ip dropped", text);
+                return;
+            }
+        }
         const ViscaIpFarEnd::Result r = m_camera.OnDatagram(Span(bytes));
         if (!r.notice.empty())
             session.PrintNotice("visca_ip_control", "visca-ip", r.notice.c_str());
         if (r.decode)
             session.OnMessage(r.payload, r.message);
         for (const auto& reply : r.replies)
-            m_socket.writeDatagram(reinterpret_cast<const char*>(reply.data()), static_cast<qint64>(reply.size()),
-                                   d.senderAddress(), static_cast<quint16>(d.senderPort()));
+            Send(reply, d.senderAddress(), static_cast<quint16>(d.senderPort()));
     }
 
     LineKind m_kind;
+    std::int64_t m_dropWithinNs;
+    const MonitorSession& m_clock;
+    std::optional<std::int64_t> m_lastSentNs;  // the camera's last datagram to the sender
     QUdpSocket m_socket;
     std::optional<QNetworkDatagram> m_held; // the first datagram of the next sender, read next
     std::string m_senderName;
@@ -274,7 +300,7 @@ std::unique_ptr<MonitorLine> OpenListenLine(const ListenOption& listen, const st
             return nullptr;
         return line;
     }
-    auto line = std::make_unique<DatagramLine>(listen.kind);
+    auto line = std::make_unique<DatagramLine>(listen.kind, listen.dropWithinMs, session);
     QUdpSocket& socket = line->socket();
     const bool listening = socket.bind(bind, listen.port);
     if (!Announce(listening, listen.kind, bind, listen.port, socket.localPort(), socket.errorString(), session))

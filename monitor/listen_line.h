@@ -20,6 +20,9 @@ namespace monitor {
 struct ListenOption {
     LineKind kind = LineKind::Tcp; // a network kind, never Device
     std::uint16_t port = 0;        // 0: a free port the system picks
+    // --drop-within MS, visca-ip only: a datagram that arrives within this many milliseconds
+    // of the camera's last one to the sender is dropped unread, as some cameras do; 0: none.
+    int dropWithinMs = 0;
 };
 
 // "tcp:4001", "rfc2217:2217", "udp:1259", "visca-ip:52381", the scheme in lower case; nothing

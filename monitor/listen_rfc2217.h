@@ -1,6 +1,7 @@
 #pragma once
 // The monitor as an RFC 2217 device server: it answers the sender's Telnet negotiation and
-// COM-PORT-OPTION requests as a device server does, and hands on the data bytes. No I/O.
+// COM-PORT-OPTION requests as a device server does, starting from 9600 8N1 without flow
+// control, and hands on the data bytes. No I/O.
 
 #include "telnet_codec.h"
 
@@ -25,7 +26,7 @@ public:
 private:
     telnet::Reader m_reader;
     telnet::Options m_options{telnet::kBinary, telnet::kSuppressGoAhead, telnet::kComPort};
-    rfc2217::ComPortState m_state;
+    rfc2217::ComPortState m_state = rfc2217::ServerStartState();
     std::string m_shown;
 };
 

@@ -3,20 +3,7 @@
 #include "visca_ip_codec.h"
 #include "visca_message.h"
 
-#include <cstdio>
-
 namespace monitor {
-
-namespace {
-
-std::string TypeBytes(std::uint16_t type)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X %02X", type >> 8, type & 0xFF);
-    return text;
-}
-
-} // namespace
 
 ViscaIpFarEnd::Result ViscaIpFarEnd::OnDatagram(std::span<const std::uint8_t> datagram)
 {
@@ -27,7 +14,7 @@ ViscaIpFarEnd::Result ViscaIpFarEnd::OnDatagram(std::span<const std::uint8_t> da
         return r;
     }
     const auto payload = datagram.subspan(visca_ip::kHeaderSize);
-    const std::string type = TypeBytes(header->payloadType);
+    const std::string type = visca_ip::PayloadTypeBytes(header->payloadType);
     const std::string name = visca_ip::PayloadTypeName(header->payloadType);
     const std::string seq = std::to_string(header->sequence);
     const bool lengthOk = header->payloadLength == payload.size();
@@ -84,8 +71,10 @@ ViscaIpFarEnd::Result ViscaIpFarEnd::OnDatagram(std::span<const std::uint8_t> da
     return r;
 }
 
-ViscaIpFarEnd::Datagram ViscaIpFarEnd::Reply(std::span<const std::uint8_t> answer, std::uint32_t sequence)
+std::optional<ViscaIpFarEnd::Datagram> ViscaIpFarEnd::Reply(std::span<const std::uint8_t> answer, std::uint32_t sequence)
 {
+    if (answer.size() > visca_ip::kMaxPayload)
+        return std::nullopt;
     return visca_ip::MakeDatagram(visca_ip::kReply, sequence, answer);
 }
 

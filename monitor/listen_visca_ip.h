@@ -43,8 +43,9 @@ public:
 
     Result OnDatagram(std::span<const std::uint8_t> datagram);
 
-    // An answer of the camera to the message tagged `sequence`, as its reply datagram.
-    static Datagram Reply(std::span<const std::uint8_t> answer, std::uint32_t sequence);
+    // An answer of the camera to the message tagged `sequence`, as its reply datagram; none
+    // for an answer longer than a VISCA-over-IP payload can be.
+    static std::optional<Datagram> Reply(std::span<const std::uint8_t> answer, std::uint32_t sequence);
 
 private:
     std::optional<std::uint32_t> m_last; // the highest number since the RESET; none right after it

@@ -18,7 +18,7 @@ std::atomic<bool> g_stop{false};
 int g_wakePipe[2] = {-1, -1};
 #endif
 
-void OnStopSignal(int)
+void Stop() noexcept
 {
     g_stop.store(true);
 #if !defined(_WIN32)
@@ -27,6 +27,11 @@ void OnStopSignal(int)
     [[maybe_unused]] const ssize_t n = write(g_wakePipe[1], &byte, 1);
     errno = saved;
 #endif
+}
+
+void OnStopSignal(int)
+{
+    Stop();
 }
 
 } // namespace
@@ -74,6 +79,9 @@ int RunMonitorLoop(MonitorLine& line, MonitorSession& session)
 {
     using Read = MonitorLine::Read;
     int status = 0;
+    // The output is written on a thread of its own: a write that fails there ends the wait
+    // for the line at once, as a stop signal does.
+    session.WhenOutputFails(Stop);
     while (session.OutputOk() && !g_stop.load()) {
         const Read got = line.ReadInto(session, session.IdleWaitMs());
         if (got == Read::Ended || got == Read::Stopped)
@@ -95,6 +103,7 @@ int RunMonitorLoop(MonitorLine& line, MonitorSession& session)
             line.WriteAnswer(answer);
     }
     session.Finish();
+    session.Drain();
     return status;
 }
 

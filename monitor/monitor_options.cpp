@@ -59,6 +59,8 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         {{"move-time"}, "a time in milliseconds"},
         {{"stuck"}, "pan, tilt, zoom or focus"},
         {{"camera-report"}, "a camera report file"},
+        {{"inquiry-delay"}, "a time in milliseconds"},
+        {{"drop-within"}, "a time in milliseconds"},
     });
     if (!line.Parse(args, error))
         return std::nullopt;
@@ -88,6 +90,14 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
             return std::nullopt;
         }
         o.answers.delayMs = *ms;
+    }
+    if (line.IsSet("inquiry-delay")) {
+        const std::string v = line.Value("inquiry-delay");
+        o.answers.inquiryDelayMs = WholeNumber(v, 0, kMaxAnswerDelayMs);
+        if (!o.answers.inquiryDelayMs) {
+            error = "--inquiry-delay needs a time in milliseconds (0 to 10000), not '" + v + "'";
+            return std::nullopt;
+        }
     }
     if (line.IsSet("answer-error")) {
         const std::string v = line.Value("answer-error");
@@ -143,11 +153,24 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         if (o.listen->kind == LineKind::ViscaIp)
             o.answer = true;
     }
-    for (const char* name : {"answer-delay", "answer-error", "move-time", "stuck", "camera-report"})
+    for (const char* name : {"answer-delay", "answer-error", "inquiry-delay", "move-time", "stuck", "camera-report"})
         if (!o.answer && line.IsSet(name)) {
             error = std::string("--") + name + " applies to --answer only";
             return std::nullopt;
         }
+    if (line.IsSet("drop-within")) {
+        const std::string v = line.Value("drop-within");
+        const auto ms = WholeNumber(v, 0, kMaxAnswerDelayMs);
+        if (!o.listen || o.listen->kind != LineKind::ViscaIp) {
+            error = "--drop-within applies to --listen visca-ip only";
+            return std::nullopt;
+        }
+        if (!ms) {
+            error = "--drop-within needs a time in milliseconds (0 to 10000), not '" + v + "'";
+            return std::nullopt;
+        }
+        o.listen->dropWithinMs = *ms;
+    }
     if (line.IsSet("bind") && (!line.IsSet("listen") || !IsBindAddress(o.bind, error))) {
         if (!line.IsSet("listen"))
             error = "--bind applies to --listen only";
@@ -172,10 +195,10 @@ const char* MonitorUsage() noexcept
 {
     return R"(usage: brenlo-monitor --device PATH [--baud N] [--shared] [--json] [ANSWER]
        brenlo-monitor --virtual [--stay] [--json] [ANSWER]
-       brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json] [ANSWER]
+       brenlo-monitor --listen KIND:PORT [--bind ADDRESS] [--json] [ANSWER] [--drop-within MS]
        brenlo-monitor --help | --version
-ANSWER: --answer [--answer-delay MS] [--answer-error CODE] [--move-time MS]
-        [--stuck AXIS]... [--camera-report FILE]
+ANSWER: --answer [--answer-delay MS] [--inquiry-delay MS] [--answer-error CODE]
+        [--move-time MS] [--stuck AXIS]... [--camera-report FILE]
 
 Watches a serial line and prints one line per frame as it arrives, with what each asks
 for or answers: VISCA commands, inquiries and the cameras' answers; PELCO-D and PELCO-P;
@@ -227,7 +250,10 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                           of the datagram answered; a command or inquiry that is no whole
                           VISCA message, or not as long as its header says, gets a syntax
                           error (90 60 02 FF); RESET gets its control reply at once.
-                          --answer-delay and --answer-error apply
+                          --answer-delay, --inquiry-delay and --answer-error apply;
+                          --drop-within MS drops, unread, every datagram that comes
+                          within MS of the camera's last datagram to the sender, as a
+                          camera busy with its reply may (shown as "visca-ip dropped")
                  PORT 0 takes any free port; the first line names it. Runs until Ctrl-C.
                  tcp, rfc2217 and udp answer only with --answer
   --bind ADDRESS with --listen: the address to listen on, 127.0.0.1 by default (0.0.0.0 or
@@ -248,6 +274,10 @@ Modbus RTU requests and answers of functions 01 to 06, 0F and 10, and exceptions
                  completion; 0 to 10000, default 20. At most 4096 answers are owed at
                  once: a sender that writes faster than they fall due gets none for what
                  comes beyond (said once on standard error)
+  --inquiry-delay MS
+                 with --answer: from a VISCA inquiry to its answer, when a camera takes
+                 longer to read a value than to take a command; 0 to 10000, default
+                 --answer-delay
   --answer-error CODE
                  with --answer: answer every VISCA command with this error instead of ACK
                  and completion: 01 message length, 02 syntax, 03 command buffer full,
@@ -313,7 +343,8 @@ with --virtual the first line is {"virtual_line":"PATH"}, with --listen
 "visca_ip":{"payload_type":"01 00","type":"command","sequence":5,"sequence_ok":true,
 "payload_length":9,"length_ok":true} to each record ("sequence_problem":"gap" with
 "expected_sequence", or "repeat" or "goes back" with "last_sequence", when the number is
-wrong) and {"visca_ip_control":"02 00 control RESET seq 0"} lines. A text line of
+wrong), {"visca_ip_control":"02 00 control RESET seq 0"} lines and, with --drop-within,
+{"visca_ip_dropped":"13 bytes, 3.2 ms after the camera's last datagram"} lines. A text line of
 visca-ip ends in "[visca-ip 01 00 command seq 5]", with ", SEQUENCE MISMATCH: expected 4",
 ", REPEAT: ...", ", SEQUENCE GOES BACK: ..." or ", LENGTH MISMATCH: header 9, payload 8"
 before the bracket when they apply. After a RESET any number may come first; a repeat or a

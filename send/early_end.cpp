@@ -32,6 +32,9 @@ void CatchEarlyEnds()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit on the output file fails the write, which is reported (status 5),
+    // instead of ending the program mid-line.
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 

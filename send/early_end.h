@@ -2,7 +2,8 @@
 // What ends a run before its last step: SIGINT or SIGTERM. The first asks the run to stop
 // (it sends the stop of every motion it set going, then ends with 128 + the signal's number);
 // a second ends the program at once, with the same status. A reader of standard output that
-// has gone shows as a failed write (EPIPE), not as SIGPIPE.
+// has gone shows as a failed write (EPIPE), not as SIGPIPE, and a file-size limit as one
+// (EFBIG), not as SIGXFSZ.
 
 namespace send {
 

@@ -3,6 +3,7 @@
 #include "connect_sequence.h"
 #include "early_end.h"
 #include "frame_output.h"
+#include "hex_command.h"
 #include "mscomm.h"
 #include "send_options.h"
 #include "program_output.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,9 +34,24 @@ std::string Upper(std::string text)
     return text;
 }
 
+// `text` with every control byte written as \xNN: a word or a script line quoted in a
+// message may hold a CR or an escape sequence, which must not reach the terminal as it is.
+std::string Printable(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<std::uint8_t>(c);
+        if (u < 0x20 || u == 0x7F)
+            out += "\\x" + BytesToHexText(std::span(&u, 1));
+        else
+            out += c;
+    }
+    return out;
+}
+
 int BadArguments(const std::string& why)
 {
-    std::fprintf(stderr, "brenlo-send: %s\ntry 'brenlo-send --help'\n", why.c_str());
+    std::fprintf(stderr, "brenlo-send: %s\ntry 'brenlo-send --help'\n", Printable(why).c_str());
     return send::kBadArguments;
 }
 
@@ -126,12 +143,15 @@ int main(int argc, char** argv)
     comm.SetReceiveInput(true);
     try {
         if (!RunConnectSequence(comm, static_cast<short>(port), ConnectSettingsFor(settings.selection))) {
-            std::fprintf(stderr, "brenlo-send: cannot open %s\n", comm.GetOpenError().c_str());
+            std::fprintf(stderr, "brenlo-send: cannot open %s\n", Printable(comm.GetOpenError()).c_str());
             return send::kLineFailed;
         }
     } catch (const SerialError& e) {
-        std::fprintf(stderr, "brenlo-send: cannot open the line: %s\n", e.what());
+        std::fprintf(stderr, "brenlo-send: cannot open the line: %s\n", Printable(e.what()).c_str());
         return send::kLineFailed;
     }
-    return send::RunSteps(*steps, comm, {options->replyTimeoutMs, options->json, options->retries, settings.selection}, stdout);
+    send::RunOptions run{options->replyTimeoutMs, options->json, options->retries, settings.selection};
+    if (options->paceMs >= 0)
+        run.paceMs = options->paceMs;
+    return send::RunSteps(*steps, comm, run, stdout);
 }

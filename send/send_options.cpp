@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kMaxReplyTimeoutMs = 600'000;
 constexpr int kMaxRetries = 10;
+constexpr int kMaxPaceMs = 100;
 
 } // namespace
 
@@ -23,6 +24,7 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
         {{"protocol"}, "VISCA, PELCO-D or PELCO-P"},
         {{"reply-timeout"}, "a time in milliseconds"},
         {{"retries"}, "a count"},
+        {{"pace"}, "a time in milliseconds"},
         {{"json"}},
         {{"list"}},
         {{"script"}, "a file of steps, or - for standard input"},
@@ -61,6 +63,15 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
         }
         o.retries = *n;
     }
+    if (line.IsSet("pace")) {
+        const std::string v = line.Value("pace");
+        const auto ms = WholeNumber(v, 0, kMaxPaceMs);
+        if (!ms) {
+            error = "--pace needs a time in milliseconds (0 to 100), not '" + v + "'";
+            return std::nullopt;
+        }
+        o.paceMs = *ms;
+    }
     if (line.IsSet("port") && line.IsSet("device")) {
         error = "give either --port COMn or --device PATH, not both";
         return std::nullopt;
@@ -92,7 +103,7 @@ const char* SendUsage() noexcept
 {
     return R"(usage: brenlo-send [--port COMn | --device PATH-OR-URL] [--settings FILE]
                    [--protocol VISCA|PELCO-D|PELCO-P] [--reply-timeout MS] [--retries N]
-                   [--json] STEP...
+                   [--pace MS] [--json] STEP...
        brenlo-send [OPTIONS] --script FILE|-
        brenlo-send --list [--json]
        brenlo-send --help | --version
@@ -108,10 +119,16 @@ and the round trip.
   --settings FILE    the settings file (default: system.ini in the working directory)
   --protocol NAME    VISCA, PELCO-D or PELCO-P (default: the file's ytxy). The line runs at
                      2400 baud for PELCO-D and 9600 otherwise, 8N1, as the dialog opens it
-  --reply-timeout MS how long to wait for an answer to be complete (default 1000)
+  --reply-timeout MS how long to wait for a step's answers to be complete, counted from
+                     the step's last frame (default 1000)
   --retries N        on a VISCA-over-IP line, how many times a message that got no
-                     answer within 200 ms goes again, with its own sequence number so that
-                     the camera can tell it is a repeat (0 to 10, default 2)
+                     answer within 200 ms goes again (0 to 10, default 2): a command with
+                     its own sequence number so that the camera can tell it is a repeat, an
+                     inquiry under a new number. A camera that does not check numbers
+                     carries a repeated command out again: give it --retries 0
+  --pace MS          on a VISCA-over-IP line, how long the camera must have sent nothing
+                     before a message goes (0 to 100, default 10): some cameras drop a
+                     request that comes within a few ms of their reply
   --script FILE      read the steps from FILE, one per line, instead of the command line
                      (- reads standard input); blank lines and lines starting with # are
                      skipped. The whole script is read before anything is sent: an error
@@ -147,13 +164,17 @@ the address reply comes; a Modbus write when its echo comes. PELCO cameras do no
 answer is expected. What was waiting before a step's frames went out is discarded (shown,
 never judged). Bytes that are no answer are shown, and count for nothing; an answer that
 belongs to no message of the step (a completion from a socket no ACK of it named, on
-VISCA over IP a datagram with another sequence number) is shown as ignored.
+VISCA over IP a datagram with another sequence number) is shown as ignored. A message whose
+step ended without its answer stays open: its late answer settles it, shown as late with its
+step, and never a message sent after it.
 On VISCA over IP each message carries a sequence number, counted from 1 (the RESET of the
 open) at every open; a reply counts only for the message whose number it carries. A
-control error 0F 01 (sequence number abnormal) to a message sent once is answered by a
-RESET and the message once more with the next number; to a message sent again it means the
-camera had it already, and the answers that follow judge the step. Any other control error
-is an error.
+control error 0F 01 (sequence number abnormal) to a message sent once, with an ACK or
+completion of that number before it or within 200 ms after, answered a copy the network
+made: it is ignored. With nothing else of that number it is answered by a RESET and the
+message once more with the next number. To a repeat it means the camera refused the
+repeat, and the answers to the first sending judge the step. Any other control error is an
+error.
 
 Exit status: 0 every step carried out (completion, echo, answer, or no answer expected);
 1 the line could not be opened or was lost, or cannot carry a step's frame (a Modbus frame

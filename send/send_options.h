@@ -14,6 +14,7 @@ struct SendOptions {
     std::string protocol;      // --protocol, as given; empty: the settings file's ytxy
     int replyTimeoutMs = 1000; // --reply-timeout MS
     int retries = 2;           // --retries N
+    int paceMs = -1;           // --pace MS; -1: the runner's default
     bool json = false;         // --json
     bool list = false;         // --list
     bool help = false;         // --help

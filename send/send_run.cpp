@@ -4,6 +4,7 @@
 #include "frame_decoder.h"
 #include "frame_output.h"
 #include "numbered_line.h"
+#include "open_questions.h"
 #include "reply.h"
 #include "send_command.h"
 #include "serial_error.h"
@@ -16,8 +17,13 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
+
+#if !defined(_WIN32)
+#include <poll.h>
+#endif
 
 namespace send {
 
@@ -47,7 +53,7 @@ enum class Outcome {
     Waited,
     LineLost,
     NotSent,     // the line cannot carry the step's frame (Modbus on a VISCA-over-IP line)
-    Interrupted, // a signal ended the step
+    Interrupted, // a signal, or the reader of the output going away, ended the step
 };
 
 struct Heard {
@@ -55,6 +61,7 @@ struct Heard {
     std::string kind;    // "ack", "completion", "control error", "not an answer" ...
     std::string meaning;
     std::optional<std::uint32_t> sequence;  // on a numbered line: the number its datagram carried
+    std::string of;      // a late answer: the step whose message it settles
 };
 
 // The records of one kind a step heard: the first kMaxShown, and how many more.
@@ -87,6 +94,7 @@ struct StepReport {
     HeardList discarded;        // waiting before the step's frames went out: never judged
     HeardList answers;          // judged, or no answer at all and shown
     HeardList ignored;          // answers that are no answer of this step's messages
+    HeardList late;             // answers that settle a message of an earlier step
     std::vector<std::string> events;  // messages sent again, RESETs
     Outcome outcome = Outcome::CarriedOut;
     std::optional<std::int64_t> roundTripNs;
@@ -162,40 +170,73 @@ std::vector<LineFrame> RecordsOf(const HexCommandText& text)
     return RecordsOf(bytes, 0);
 }
 
-// A message of a step waiting for its answer.
-struct Question {
-    LineFrame frame;
-    std::optional<NumberedMessage> message;  // on a numbered line: as it went, with its number
+// A message of a step waiting for its answer: its open question, and on a numbered line the
+// datagram it went as and what became of it.
+struct Message {
+    decode::OpenQuestions::Id id = 0;
+    bool inquiry = false;                    // a VISCA inquiry: no side effects, so resent anew
+    std::optional<NumberedMessage> sent;     // on a numbered line: as it went, with its number
     Clock::time_point sentAt;                // when it last went
-    std::optional<int> ackSocket;            // the socket its ACK named
-    bool heard = false;     // something of the camera's answered it: it arrived, no more resends
+    bool heard = false;     // something of the camera's came for it: it arrived, no more resends
+    bool answered = false;  // an answer with its number settled part of it (an ACK at least)
     bool repeated = false;  // sent again with its own number
     bool reset = false;     // a sequence error was answered by RESET and a resend already
     int resends = 0;
     bool done = false;
+    // A 0F 01 to it sent once: when it came. An ACK or completion of that number within the
+    // resend wait shows that it answered a copy the network made; nothing shows that the
+    // camera's count and ours differ.
+    std::optional<Clock::time_point> sequenceError;
 };
 
 // A RESET in the middle of a run waits as long as the open's.
 constexpr int kResetWaitMs = 3000;
 
+// Why a wait for answers ended before its time.
+enum class Cut { No, Signal, OutputClosed };
+
+// Whether the reader of `out` has gone (a closed pipe or socket, a terminal hung up), seen
+// without writing to it. POSIX systems only; elsewhere the next write tells.
+bool OutputClosed(std::FILE* out)
+{
+#if defined(_WIN32)
+    (void)out;
+    return false;
+#else
+    if (!out)
+        return false;
+    pollfd p{fileno(out), POLLOUT, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP)) != 0;
+#endif
+}
+
 // Reads the line and cuts what arrives into records with the decoder, or, on a numbered
-// line, takes each datagram with its number; judges each against the step's messages.
+// line, takes each datagram with its number; one set of open questions for the whole run
+// (decode::OpenQuestions) says which message each answer settles. A message that a step
+// gave up on (its time ran out, a signal or a failed step ended it) stays open for its
+// late answers, which settle it and never a message sent after it.
 class Listener {
 public:
-    Listener(CMSComm& comm, Clock::time_point start, int retries)
-        : m_comm(comm), m_numbered(comm.GetNumberedLine()), m_start(start), m_retries(retries)
+    Listener(CMSComm& comm, Clock::time_point start, const RunOptions& options, std::FILE* out)
+        : m_comm(comm), m_numbered(comm.GetNumberedLine()), m_start(start), m_retries(options.retries)
+        , m_replyNs(std::int64_t{options.replyTimeoutMs} * 1'000'000), m_out(out)
+        , m_open(decode::OpenQuestions::Options{m_replyNs, decode::OpenQuestions::Options{}.lateNs, m_numbered != nullptr})
         , m_decoder([this](const LineFrame& f) { OnRecord(f, std::nullopt); })
     {
     }
 
-    // A new step: the messages of the one before are forgotten, and what is waiting, or
-    // left of a cut-off answer, is taken and discarded: it was sent before this step's frames.
-    void BeginStep(StepReport& r)
+    // A new step named `name`: what is waiting, or left of a cut-off answer, is taken before
+    // its frames go out. It is no answer to this step: a late answer to a message of an
+    // earlier step settles that one, the rest is discarded.
+    void BeginStep(StepReport& r, const std::string& name)
     {
-        m_questions.clear();
+        m_messages.clear();
         m_failed = false;
         m_finalNs.reset();
         m_report = &r;
+        m_step = name;
+        m_open.ExpireDue(SinceStart(Clock::now()));
+        std::erase_if(m_askedBy, [&](const auto& asked) { return !m_open.Find(asked.first); });
         if (m_numbered)
             m_numbered->TakeSent();  // what a failed write of the step before left
         m_discarding = true;
@@ -206,64 +247,90 @@ public:
         m_discarding = false;
     }
 
-    // Before the step's frames go out on a stream line: a message it asks. The decoder hears
-    // it as well, so that it reads the answers by the request or inquiry they follow, as on a
-    // line that carries both.
-    void Ask(const LineFrame& question)
+    // After the step's frames went out: each question in them. On a stream line the decoder
+    // hears them as well, so that it reads the answers by the request or inquiry they follow,
+    // as on a line that carries both; on a numbered line each message goes with its number.
+    void Sent(const std::vector<LineFrame>& questions)
     {
-        if (m_numbered)
+        const auto now = Clock::now();
+        const std::int64_t at = SinceStart(now);
+        if (m_numbered) {
+            for (NumberedMessage& m : m_numbered->TakeSent()) {
+                const auto records = RecordsOf(m.payload, at);
+                if (!records.empty())
+                    AskOne(records.front(), std::move(m), now);
+            }
             return;
-        Question q;
-        q.frame = question;
-        q.sentAt = Clock::now();
-        m_questions.push_back(std::move(q));
-        m_decoder.Hear(question.bytes(), SinceStart(Clock::now()));
-    }
-    // After the step's frames went out on a numbered line: each message with its number.
-    void Sent()
-    {
-        if (!m_numbered)
-            return;
-        for (NumberedMessage& m : m_numbered->TakeSent())
-            AskNumbered(std::move(m));
+        }
+        for (LineFrame q : questions) {
+            q.timeNs = at;
+            m_decoder.Hear(q.bytes(), at);
+            AskOne(q, std::nullopt, now);
+        }
     }
     bool Answered() const
     {
-        return std::all_of(m_questions.begin(), m_questions.end(), [](const Question& q) { return q.done; });
+        return std::all_of(m_messages.begin(), m_messages.end(), [](const Message& m) { return m.done; });
     }
-    bool Asked() const { return !m_questions.empty(); }
+    bool Asked() const { return !m_messages.empty(); }
     bool Failed() const { return m_failed; }
     std::optional<std::int64_t> FinalAnswerNs() const { return m_finalNs; }
 
     // Reads until every message has its answer or `deadline` passes; with `untilDeadline`
-    // reads to the deadline whatever is answered. A message that got no answer goes again,
-    // with its own number, after kResendWaitMs, up to `retries` times. False when a signal
-    // ended the wait.
-    bool Read(Clock::time_point deadline, bool untilDeadline)
+    // reads to the deadline whatever is answered. A message that got no answer goes again
+    // after kResendWaitMs, up to `retries` times. Cut::Signal when a signal ended the wait,
+    // Cut::OutputClosed when the reader of the output went away meanwhile.
+    Cut Read(Clock::time_point deadline, bool untilDeadline)
     {
         while (untilDeadline || !Answered()) {
-            if (m_watchSignals && PendingSignal())
-                return false;
+            if (m_watchEnds && PendingSignal())
+                return Cut::Signal;
+            if (m_watchEnds && OutputClosed(m_out))
+                return Cut::OutputClosed;
             const auto now = Clock::now();
             if (now >= deadline)
                 break;
             auto until = std::min(deadline, now + std::chrono::milliseconds(kLookMs));
-            if (const auto due = ResendDue(now))
+            if (const auto due = Due(now))
                 until = std::min(until, *due);
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
             TakeSome(static_cast<int>(std::max<std::int64_t>(left, 0)));
         }
-        return true;
+        return Cut::No;
     }
 
-    // The time for answers is over: bytes kept are taken as they stand.
-    void Flush() { m_decoder.Flush(); }
+    // The time for answers is over: bytes kept are taken as they stand, and the messages
+    // still without their answer stay open for late ones.
+    void EndStep()
+    {
+        if (!Answered())
+            m_decoder.Flush();  // a cut-off answer is shown as it stands
+        for (const Message& m : m_messages)
+            if (!m.done)
+                m_open.Expire(m.id);
+    }
 
-    // false: a signal no longer ends a wait (the stops on the way out wait for their answers).
-    void WatchSignals(bool watch) { m_watchSignals = watch; }
+    // false: neither a signal nor a closed output ends a wait any more (the stops on the way
+    // out wait for their answers).
+    void WatchEnds(bool watch) { m_watchEnds = watch; }
 
 private:
     std::int64_t SinceStart(Clock::time_point t) const { return NsSince(m_start, t); }
+
+    void AskOne(const LineFrame& question, std::optional<NumberedMessage> sent, Clock::time_point now)
+    {
+        const std::optional<std::uint32_t> sequence = sent ? std::optional(sent->sequence) : std::nullopt;
+        const auto id = m_open.Ask(question, sequence, question.timeNs + m_replyNs);
+        if (!id)
+            return;
+        Message m;
+        m.id = *id;
+        m.inquiry = question.protocol == decode::LineProtocol::Visca && IsViscaInquiry(question.bytes());
+        m.sent = std::move(sent);
+        m.sentAt = now;
+        m_messages.push_back(std::move(m));
+        m_askedBy[*id] = m_step;
+    }
 
     // Takes what has arrived, waiting up to waitMs when nothing has; false when nothing came.
     bool TakeSome(int waitMs)
@@ -282,40 +349,66 @@ private:
         return true;
     }
 
-    void AskNumbered(NumberedMessage m)
+    Message* Current(decode::OpenQuestions::Id id)
     {
-        const auto records = RecordsOf(m.payload, SinceStart(Clock::now()));
-        if (records.empty() || !decode::IsQuestion(records.front()))
-            return;
-        Question q;
-        q.frame = records.front();
-        q.message = std::move(m);
-        q.sentAt = Clock::now();
-        m_questions.push_back(std::move(q));
+        const auto m = std::find_if(m_messages.begin(), m_messages.end(), [&](const Message& m) { return m.id == id; });
+        return m == m_messages.end() ? nullptr : &*m;
     }
 
-    // The soonest a message of this step goes again; sends those that are due.
-    std::optional<Clock::time_point> ResendDue(Clock::time_point now)
+    // On a numbered line: the soonest a message of this step is due for something (a resend,
+    // or the RESET after a sequence error nothing else of its number followed); does what is
+    // due now.
+    std::optional<Clock::time_point> Due(Clock::time_point now)
     {
         if (!m_numbered)
             return std::nullopt;
         std::optional<Clock::time_point> soonest;
+        const auto soon = [&](Clock::time_point t) { soonest = std::min(soonest.value_or(t), t); };
         const auto wait = std::chrono::milliseconds(kResendWaitMs);
-        for (Question& q : m_questions) {
-            if (q.done || q.heard || !q.message || q.resends >= m_retries)
+        for (Message& m : m_messages) {
+            if (m.done || !m.sent)
                 continue;
-            if (now - q.sentAt >= wait) {
-                m_numbered->Resend(*q.message);
-                ++q.resends;
-                q.repeated = true;
-                q.sentAt = Clock::now();
-                m_report->events.push_back("seq " + std::to_string(q.message->sequence) + " sent again: no answer within "
-                                           + std::to_string(kResendWaitMs) + " ms");
+            if (m.sequenceError && !m.answered) {
+                if (now - *m.sequenceError >= wait)
+                    ResetAndSendAgain(m);
+                else
+                    soon(*m.sequenceError + wait);
+                continue;
             }
-            if (q.resends < m_retries)
-                soonest = std::min(soonest.value_or(q.sentAt + wait), q.sentAt + wait);
+            if (m.heard || m.resends >= m_retries)
+                continue;
+            if (now - m.sentAt >= wait)
+                SendAgain(m);
+            if (m.resends < m_retries)
+                soon(m.sentAt + wait);
         }
         return soonest;
+    }
+
+    // No answer within the resend wait: a command goes again with its own number, so that a
+    // camera that had it can tell the repeat and does not carry it out twice; an inquiry,
+    // which changes nothing, goes under a new number, so that a camera that had it answers
+    // it again instead of refusing the repeat.
+    void SendAgain(Message& m)
+    {
+        const std::uint32_t was = m.sent->sequence;
+        const std::string why = ": no answer within " + std::to_string(kResendWaitMs) + " ms";
+        ++m.resends;
+        if (m.inquiry) {
+            m_comm.SetOutput(m.sent->payload);
+            std::vector<NumberedMessage> sent = m_numbered->TakeSent();
+            if (!sent.empty()) {
+                m.sent = std::move(sent.front());
+                m_open.Renumber(m.id, m.sent->sequence);
+                m_report->events.push_back("seq " + std::to_string(was) + " sent again as seq "
+                                           + std::to_string(m.sent->sequence) + why);
+            }
+        } else {
+            m_numbered->Resend(*m.sent);
+            m.repeated = true;
+            m_report->events.push_back("seq " + std::to_string(was) + " sent again" + why);
+        }
+        m.sentAt = Clock::now();
     }
 
     void OnMessage(const NumberedMessage& m, std::int64_t timeNs)
@@ -340,41 +433,49 @@ private:
         if (list.Full())
             list.Count(bytes.size());
         else
-            list.Add({ShortHex(bytes), std::move(kind), std::move(meaning), sequence});
+            list.Add({ShortHex(bytes), std::move(kind), std::move(meaning), sequence, {}});
     }
 
-    // What an answer is to `q`, when it is one; records the ACK's socket.
-    std::optional<Reply> Accept(Question& q, const LineFrame& frame)
+    // A message of this step settled (in part, by an ACK) by `s`.
+    void Settled(Message& m, const decode::OpenQuestions::Settlement& s, std::int64_t timeNs)
     {
-        const Reply r = decode::ReadReply(frame, q.frame.bytes());
-        if (!decode::AnswersQuestion(q.frame, r, q.ackSocket, m_numbered != nullptr))
-            return std::nullopt;
-        if (r.kind == ReplyKind::ViscaAck) {
-            q.heard = true;
-            return r;
+        m.heard = m.answered = true;
+        if (m.sequenceError) {
+            m_report->events.push_back("seq " + std::to_string(m.sent->sequence)
+                                       + ": the 0F 01 answered a copy of it the network made, ignored");
+            m.sequenceError.reset();
         }
-        q.heard = q.done = true;
-        m_failed = m_failed || IsFailure(r.kind);
-        m_finalNs = frame.timeNs;
-        return r;
+        if (!s.final)
+            return;
+        m.done = true;
+        m_failed = m_failed || IsFailure(s.reply.kind);
+        m_finalNs = timeNs;
     }
 
     void OnRecord(const LineFrame& frame, std::optional<std::uint32_t> sequence)
     {
+        const decode::OpenQuestions::Settlement s = m_open.Answer(frame, sequence);
+        if (s.question) {
+            Message* mine = m_discarding ? nullptr : Current(*s.question);
+            if (!mine) {
+                // A late answer to a message of an earlier step: it settles that one.
+                const auto asked = m_askedBy.find(*s.question);
+                Show(m_report->late, frame, s.reply, sequence, asked == m_askedBy.end() ? std::string() : asked->second);
+                return;
+            }
+            Settled(*mine, s, frame.timeNs);
+            if (s.also)
+                if (Message* cancel = Current(*s.also))
+                    Settled(*cancel, s, frame.timeNs);
+            Show(m_report->answers, frame, s.reply, sequence);
+            return;
+        }
         if (m_discarding) {
             if (m_report->discarded.Full())
                 m_report->discarded.Count(Stands(frame));
             else
-                Show(m_report->discarded, frame, decode::ReadReply(frame), sequence);
+                Show(m_report->discarded, frame, s.reply, sequence);
             return;
-        }
-        for (Question& q : m_questions) {
-            if (q.done || (sequence && (!q.message || q.message->sequence != *sequence)))
-                continue;
-            if (const auto r = Accept(q, frame)) {
-                Show(m_report->answers, frame, *r, sequence);
-                return;
-            }
         }
         // Counts for nothing: bytes that are no answer at all are shown with the answers; an
         // answer that belongs to no message of this step (another number, a socket no ACK of
@@ -384,17 +485,17 @@ private:
             list.Count(Stands(frame));
             return;
         }
-        const Reply r = decode::ReadReply(frame);
-        const bool noAnswer = r.kind == ReplyKind::NotAReply && !sequence;
-        Show(noAnswer || !Asked() ? m_report->answers : m_report->ignored, frame, r, sequence);
+        const bool noAnswer = s.reply.kind == ReplyKind::NotAReply && !sequence;
+        Show(noAnswer || !Asked() ? m_report->answers : m_report->ignored, frame, s.reply, sequence);
     }
 
-    void Show(HeardList& list, const LineFrame& frame, const Reply& r, std::optional<std::uint32_t> sequence)
+    void Show(HeardList& list, const LineFrame& frame, const Reply& r, std::optional<std::uint32_t> sequence,
+              std::string of = {})
     {
         if (list.Full())
             list.Count(Stands(frame));
         else
-            AddShown(list, frame, {ShortHex(frame.bytes()), KindName(r.kind), r.meaning, sequence});
+            AddShown(list, frame, {ShortHex(frame.bytes()), KindName(r.kind), r.meaning, sequence, std::move(of)});
     }
 
     // How many bytes of the line a record stands for: a long run of unknown bytes shows its
@@ -409,44 +510,71 @@ private:
     }
 
     // A control ERROR 0F yy for the message numbered `m.sequence`. 0F 01 to a message sent
-    // once: the camera's count and ours differ; a RESET sets it back and the message goes
-    // once more, with the next number. 0F 01 to a message sent again: the camera had it
-    // already, and the answers that follow judge it. Any other control error fails it.
+    // once: either the network made a copy of the message, which the camera refused after
+    // carrying out the first (its ACK or completion comes then), or the camera's count and
+    // ours differ (nothing else of that number comes); only then does a RESET set the count
+    // back, and the message goes once more with the next number. 0F 01 to a message sent
+    // again: the camera refused the repeat, and the answers to the first sending judge it.
+    // Any other control error fails it.
     void OnControlError(const NumberedMessage& m, std::uint8_t code, std::int64_t timeNs)
     {
-        const auto q = std::find_if(m_questions.begin(), m_questions.end(), [&](const Question& q) {
-            return !q.done && q.message && q.message->sequence == m.sequence;
+        const auto q = std::find_if(m_messages.begin(), m_messages.end(), [&](const Message& q) {
+            return !q.done && q.sent && q.sent->sequence == m.sequence;
         });
-        HeardList& list = q == m_questions.end() && Asked() ? m_report->ignored : m_report->answers;
+        HeardList& list = q == m_messages.end() && Asked() ? m_report->ignored : m_report->answers;
         Show(list, m.payload, "control error", visca_ip::ControlErrorText(code), m.sequence);
-        if (q == m_questions.end())
+        if (q == m_messages.end())
             return;
         q->heard = true;
+        const std::string seq = "seq " + std::to_string(m.sequence);
         if (code == visca_ip::kSequenceAbnormal && q->repeated) {
-            m_report->events.push_back("seq " + std::to_string(m.sequence) + ": the camera had it already");
+            m_report->events.push_back(seq + ": the camera refused the repeat (0F 01: a number it has had); "
+                                             "the answers to the first sending judge the step");
+            return;
+        }
+        if (code == visca_ip::kSequenceAbnormal && q->answered) {
+            m_report->events.push_back(seq + ": the 0F 01 answered a copy of it the network made, ignored");
             return;
         }
         if (code == visca_ip::kSequenceAbnormal && !q->reset) {
-            q->reset = true;
-            if (!m_numbered->Reset(kResetWaitMs)) {
-                // The camera no longer answers: the message stays without its answer.
-                m_report->events.push_back("RESET: no answer within " + std::to_string(kResetWaitMs) + " ms");
-                return;
-            }
-            m_comm.SetOutput(q->message->payload);
-            std::vector<NumberedMessage> sent = m_numbered->TakeSent();
-            if (!sent.empty()) {
-                m_report->events.push_back("RESET after seq " + std::to_string(m.sequence) + ", sent again as seq "
-                                           + std::to_string(sent.front().sequence));
-                q->message = std::move(sent.front());
-                q->sentAt = Clock::now();
-                q->heard = q->repeated = false;
-                q->resends = 0;
-                q->ackSocket.reset();
-                return;
-            }
+            if (!q->sequenceError)
+                q->sequenceError = Clock::now();
+            return;
         }
-        q->done = true;
+        Fail(*q, timeNs);
+    }
+
+    // A 0F 01 to a message sent once and nothing else of its number within the resend wait:
+    // a RESET sets the camera's count back, and the message goes once more, numbered anew.
+    void ResetAndSendAgain(Message& q)
+    {
+        const std::string seq = "seq " + std::to_string(q.sent->sequence);
+        q.sequenceError.reset();
+        q.reset = true;
+        if (!m_numbered->Reset(kResetWaitMs)) {
+            // The camera no longer answers: the message stays without its answer.
+            m_report->events.push_back(seq + ": 0F 01, RESET: no answer within " + std::to_string(kResetWaitMs) + " ms");
+            return;
+        }
+        m_comm.SetOutput(q.sent->payload);
+        std::vector<NumberedMessage> sent = m_numbered->TakeSent();
+        if (sent.empty()) {
+            Fail(q, SinceStart(Clock::now()));
+            return;
+        }
+        m_report->events.push_back(seq + ": 0F 01 and nothing else of that number within " + std::to_string(kResendWaitMs)
+                                   + " ms: RESET, sent again as seq " + std::to_string(sent.front().sequence));
+        q.sent = std::move(sent.front());
+        m_open.Renumber(q.id, q.sent->sequence);
+        q.sentAt = Clock::now();
+        q.heard = q.answered = q.repeated = false;
+        q.resends = 0;
+    }
+
+    void Fail(Message& q, std::int64_t timeNs)
+    {
+        m_open.Close(q.id);
+        q.done = true;
         m_failed = true;
         m_finalNs = timeNs;
     }
@@ -455,11 +583,16 @@ private:
     NumberedLine* m_numbered;
     Clock::time_point m_start;
     int m_retries;
+    std::int64_t m_replyNs;
+    std::FILE* m_out;
+    decode::OpenQuestions m_open;
+    std::map<decode::OpenQuestions::Id, std::string> m_askedBy;  // the step each open question is of
     decode::FrameDecoder m_decoder;
-    std::deque<Question> m_questions;
+    std::deque<Message> m_messages;  // this step's
     StepReport* m_report = nullptr;
+    std::string m_step;
     bool m_discarding = false;
-    bool m_watchSignals = true;
+    bool m_watchEnds = true;
     bool m_failed = false;
     std::optional<std::int64_t> m_finalNs;
 };
@@ -475,7 +608,7 @@ std::string HeardText(const HeardList& heard)
     for (const Heard& h : heard.Shown()) {
         if (!text.empty())
             text += "; ";
-        text += h.bytes + " " + h.meaning + Seq(h);
+        text += h.bytes + " " + h.meaning + Seq(h) + (h.of.empty() ? "" : " for " + h.of);
     }
     if (heard.More())
         text += "; and " + std::to_string(heard.More()) + " more records (" + std::to_string(heard.MoreBytes()) + " bytes)";
@@ -509,6 +642,8 @@ std::string TextLine(const Step& step, const StepReport& r, const RunOptions& op
         line += HeardText(r.answers) + "  ";
     if (!r.ignored.Empty())
         line += "ignored: " + HeardText(r.ignored) + "  ";
+    if (!r.late.Empty())
+        line += "late: " + HeardText(r.late) + "  ";
     for (const std::string& e : r.events)
         line += "(" + e + ")  ";
     if (r.onTheWayOut)
@@ -541,6 +676,8 @@ void AppendHeardJson(std::string& out, const char* key, const HeardList& heard)
         out += ",\"meaning\":" + decode::JsonString(h.meaning);
         if (h.sequence)
             out += ",\"sequence\":" + std::to_string(*h.sequence);
+        if (!h.of.empty())
+            out += ",\"step\":" + decode::JsonString(h.of);
         out += '}';
     }
     out += ']';
@@ -565,6 +702,8 @@ std::string JsonLine(const Step& step, const StepReport& r)
         AppendHeardJson(out, "discarded", r.discarded);
     if (!r.ignored.Empty())
         AppendHeardJson(out, "ignored", r.ignored);
+    if (!r.late.Empty())
+        AppendHeardJson(out, "late", r.late);
     if (!r.events.empty()) {
         out += ",\"line_events\":[";
         for (std::size_t i = 0; i < r.events.size(); ++i)
@@ -592,31 +731,33 @@ void RunStep(const Step& step, CMSComm& comm, Listener& listener, const RunOptio
 {
     const auto begin = Clock::now();
     r.startNs = NsSince(start, begin);
-    listener.BeginStep(r);
+    listener.BeginStep(r, step.name);
     if (step.waitMs >= 0) {
-        r.outcome = listener.Read(begin + std::chrono::milliseconds(step.waitMs), true) ? Outcome::Waited : Outcome::Interrupted;
+        r.outcome = listener.Read(begin + std::chrono::milliseconds(step.waitMs), true) == Cut::No ? Outcome::Waited
+                                                                                                  : Outcome::Interrupted;
         return;
     }
+    std::vector<LineFrame> questions;
     for (const HexCommandText& text : step.frames)
         for (const LineFrame& record : RecordsOf(text))
             if (decode::IsQuestion(record))
-                listener.Ask(record);
+                questions.push_back(record);
     const auto sent = Clock::now();
     if (step.frames.size() == 2)
         SendHexCommandPair(comm, step.frames[0], step.frames[1]);
     else if (step.frames.size() == 1)
         SendHexCommand(comm, step.frames[0]);
-    listener.Sent();
+    listener.Sent(questions);
     if (!listener.Asked()) {
         r.outcome = Outcome::NoAnswerExpected;
         return;
     }
-    const bool whole = listener.Read(Clock::now() + std::chrono::milliseconds(options.replyTimeoutMs), false);
-    if (!listener.Answered())
-        listener.Flush();  // a cut-off answer is shown as it stands
+    // The reply time counts from the step's last frame.
+    const Cut cut = listener.Read(Clock::now() + std::chrono::milliseconds(options.replyTimeoutMs), false);
+    listener.EndStep();
     r.outcome = listener.Failed() ? Outcome::DeviceError
         : listener.Answered()     ? Outcome::CarriedOut
-        : whole                   ? Outcome::NoAnswer
+        : cut == Cut::No          ? Outcome::NoAnswer
                                   : Outcome::Interrupted;
     if (const auto finalNs = listener.FinalAnswerNs(); finalNs && (r.outcome == Outcome::CarriedOut || r.outcome == Outcome::DeviceError))
         r.roundTripNs = *finalNs - NsSince(start, sent);
@@ -643,7 +784,9 @@ bool RunAndPrint(const Step& step, CMSComm& comm, Listener& listener, const RunO
 int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& options, std::FILE* out)
 {
     const auto start = Clock::now();
-    Listener listener(comm, start, options.retries);
+    if (NumberedLine* numbered = comm.GetNumberedLine())
+        numbered->SetQuietTime(options.paceMs);
+    Listener listener(comm, start, options, out);
     unsigned moving = kNoMotion;
     int status = kCarriedOut;
     bool printed = true;
@@ -674,6 +817,9 @@ int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& op
         if (!printed) {
             std::fprintf(stderr, "brenlo-send: the output cannot be written: %s\n", std::strerror(errno));
             status = kOutputFailed;
+        } else if (r.outcome == Outcome::Interrupted && !PendingSignal()) {
+            std::fprintf(stderr, "brenlo-send: the output cannot be written: its reader has gone\n");
+            status = kOutputFailed;
         }
         if (status != kCarriedOut)
             break;
@@ -685,7 +831,7 @@ int RunSteps(const std::vector<Step>& steps, CMSComm& comm, const RunOptions& op
     // Ending early with the head moving: the stop of every motion set going and not ended
     // goes out first, and waits for its answer as a step does. A signal that comes now ends
     // the program at once.
-    listener.WatchSignals(false);
+    listener.WatchEnds(false);
     for (const Step& stop : StopSteps(moving, options.protocol)) {
         StepReport r;
         r.onTheWayOut = true;

@@ -11,11 +11,17 @@
 
 namespace send {
 
+// On a VISCA-over-IP line, how long the camera must have sent nothing before a message goes
+// (--pace): a camera that drops a request arriving within a few milliseconds of its own reply
+// then drops none, and a script costs this at most per message.
+inline constexpr int kDefaultPaceMs = 10;
+
 struct RunOptions {
     int replyTimeoutMs = 1000;
     bool json = false;
     int retries = 2;               // times a numbered message that got no answer goes again
     ProtocolSelection protocol{};  // the stops sent on the way out are this protocol's
+    int paceMs = kDefaultPaceMs;   // the quiet time before a message on a numbered line
 };
 
 // Exit statuses of brenlo-send.

@@ -38,4 +38,9 @@ public:
     // false when none came. What else arrives meanwhile stays for TakeReceived. The message
     // after it takes the next number.
     virtual bool Reset(int waitMs) = 0;
+    // From now on every message (a resend and a RESET included) first waits until the far end
+    // has sent nothing for `quietMs`, kResendWaitMs in all at the most: a camera that drops a
+    // request arriving within a few milliseconds of its own reply gets none so soon. 0, as
+    // the line opens: no wait.
+    virtual void SetQuietTime(int quietMs) = 0;
 };

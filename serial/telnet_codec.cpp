@@ -1,5 +1,7 @@
 #include "telnet_codec.h"
 
+#include <algorithm>
+
 namespace telnet {
 
 void AppendData(std::span<const std::uint8_t> data, Bytes& out)
@@ -169,6 +171,40 @@ std::vector<telnet::Bytes> SettingsRequests(const LineSettings& s)
     };
 }
 
+namespace {
+
+// SET-CONTROL: each question (0, 4, 7, 10, 13) asks for one state, which the values after it
+// set; what it answers is the state in force.
+std::uint8_t AnswerControl(std::uint8_t value, ComPortState& state)
+{
+    struct Group {
+        std::uint8_t question;
+        std::initializer_list<std::uint8_t> sets;
+        std::uint8_t ComPortState::*held;
+    };
+    static const Group kGroups[] = {
+        {0, {1, 2, 3, 17, 19}, &ComPortState::control},
+        {4, {5, 6}, &ComPortState::breakState},
+        {7, {8, 9}, &ComPortState::dtr},
+        {10, {11, 12}, &ComPortState::rts},
+        {13, {14, 15, 16, 18}, &ComPortState::inbound},
+    };
+    for (const Group& g : kGroups) {
+        if (value == g.question)
+            return state.*g.held;
+        if (std::find(g.sets.begin(), g.sets.end(), value) != g.sets.end())
+            return state.*g.held = value;
+    }
+    return state.control;
+}
+
+} // namespace
+
+ComPortState ServerStartState()
+{
+    return {9600, 8, 1, 1, kNoFlowControl, 6, 8, 11, 14};
+}
+
 std::optional<telnet::Bytes> AnswerRequest(std::span<const std::uint8_t> request, ComPortState& state)
 {
     if (request.empty())
@@ -193,21 +229,22 @@ std::optional<telnet::Bytes> AnswerRequest(std::span<const std::uint8_t> request
         std::uint8_t* value;
         std::uint8_t lowest, highest;
     };
-    // Control values 0, 4, 7, 10 and 13 ask for a state; only 1 to 3 choose outbound flow
-    // control, the rest set break, DTR and RTS, which the line settings do not hold.
     const Field field = command == kSetDataSize ? Field{&state.dataSize, 5, 8}
         : command == kSetParity                 ? Field{&state.parity, 1, 5}
         : command == kSetStopSize               ? Field{&state.stopSize, 1, 3}
-        : command == kSetControl                ? Field{&state.control, 1, 3}
                                                 : Field{nullptr, 0, 0};
-    if (!field.value)
+    if (!field.value && command != kSetControl)
         return reply;
     if (request.size() < 2)
         return std::nullopt;
     const std::uint8_t value = request[1];
+    if (command == kSetControl) {
+        reply = {reply[0], AnswerControl(value, state)};
+        return reply;
+    }
     if (value >= field.lowest && value <= field.highest)
         *field.value = value;
-    reply = {reply[0], command == kSetControl && value > 3 ? value : *field.value};
+    reply = {reply[0], *field.value};
     return reply;
 }
 

@@ -102,20 +102,31 @@ inline constexpr std::uint8_t kNoFlowControl = 1; // kSetControl value
 std::vector<telnet::Bytes> SettingsRequests(const LineSettings& settings);
 
 // The line as a series of requests has set it. A request's value 0 asks for the current
-// value and changes nothing.
+// value and changes nothing. The SET-CONTROL values are kept by what they control, each as
+// the value that sets it.
 struct ComPortState {
     std::uint32_t baud = 0;
     std::uint8_t dataSize = 0;
     std::uint8_t parity = 0;   // 1 none, 2 odd, 3 even, 4 mark, 5 space
     std::uint8_t stopSize = 0; // 1 one, 2 two, 3 one and a half
-    std::uint8_t control = 0;  // 1 no flow control, 2 XON/XOFF, 3 RTS/CTS ...
+    std::uint8_t control = 0;  // outbound flow control: 1 none, 2 XON/XOFF, 3 RTS/CTS, 17 DCD, 19 DSR
+    std::uint8_t breakState = 0; // 5 on, 6 off
+    std::uint8_t dtr = 0;        // 8 on, 9 off
+    std::uint8_t rts = 0;        // 11 on, 12 off
+    std::uint8_t inbound = 0;    // inbound flow control: 14 none, 15 XON/XOFF, 16 RTS/CTS, 18 DTR
 
     friend bool operator==(const ComPortState&, const ComPortState&) = default;
 };
 
+// What a device server has in force before any request: 9600 8N1, no flow control, no
+// break, DTR and RTS raised.
+ComPortState ServerStartState();
+
 // A server's handling of one request payload: applies a setting command to `state` and
-// returns the reply payload (command + 100, the value now in force). Commands other than
-// the settings are answered with their own value; a payload too short to read gives nothing.
+// returns the reply payload (command + 100, the value now in force). A SET-CONTROL question
+// (0, 4, 7, 10, 13) is answered with the state it asks for, a value it does not define with
+// the outbound flow control in force. Commands other than the settings are answered with
+// their own value; a payload too short to read gives nothing.
 std::optional<telnet::Bytes> AnswerRequest(std::span<const std::uint8_t> request, ComPortState& state);
 
 // The settings `state` describes, or nothing while part of them is unknown or out of range.

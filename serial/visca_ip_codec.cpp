@@ -1,16 +1,20 @@
 #include "visca_ip_codec.h"
 
+#include "hex_command.h"
 #include "visca_message.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
+#include <stdexcept>
 
 namespace visca_ip {
 
 std::vector<std::uint8_t> MakeDatagram(std::uint16_t payloadType, std::uint32_t sequence,
                                        std::span<const std::uint8_t> payload)
 {
+    if (payload.size() > kMaxPayload)
+        throw std::length_error("a VISCA-over-IP payload of " + std::to_string(payload.size()) + " bytes: "
+                                + std::to_string(kMaxPayload) + " at the most");
     const auto length = static_cast<std::uint16_t>(payload.size());
     const std::uint8_t header[kHeaderSize] = {
         static_cast<std::uint8_t>(payloadType >> 8), static_cast<std::uint8_t>(payloadType),
@@ -60,15 +64,20 @@ std::optional<std::uint8_t> ControlErrorCode(std::uint16_t payloadType, std::spa
     return payload[1];
 }
 
+std::string PayloadTypeBytes(std::uint16_t payloadType)
+{
+    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(payloadType >> 8), static_cast<std::uint8_t>(payloadType)};
+    return BytesToHexText(bytes);
+}
+
 std::string ControlErrorText(std::uint8_t code)
 {
     switch (code) {
     case kSequenceAbnormal: return "sequence number abnormal";
     case kMessageAbnormal: return "message abnormal";
     default: {
-        char text[32];
-        std::snprintf(text, sizeof text, "control error 0F %02X", code);
-        return text;
+        const std::uint8_t bytes[] = {kControlError, code};
+        return "control error " + BytesToHexText(bytes);
     }
     }
 }

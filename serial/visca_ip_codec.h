@@ -39,7 +39,8 @@ struct Header {
     std::uint32_t sequence = 0;
 };
 
-// Header and payload as one datagram; the length field is the payload's size.
+// Header and payload as one datagram; the length field is the payload's size. Throws
+// std::length_error for a payload longer than kMaxPayload: no VISCA message is.
 std::vector<std::uint8_t> MakeDatagram(std::uint16_t payloadType, std::uint32_t sequence,
                                        std::span<const std::uint8_t> payload);
 
@@ -55,6 +56,9 @@ bool IsResetAck(std::uint16_t payloadType, std::span<const std::uint8_t> payload
 // The yy of a control ERROR 0F yy (payload type 02 00, or 02 01 as some cameras send it);
 // nothing for any other datagram.
 std::optional<std::uint8_t> ControlErrorCode(std::uint16_t payloadType, std::span<const std::uint8_t> payload) noexcept;
+
+// "01 00", "02 01": a payload type as its two bytes.
+std::string PayloadTypeBytes(std::uint16_t payloadType);
 
 // "sequence number abnormal", "message abnormal", "control error 0F 05".
 std::string ControlErrorText(std::uint8_t code);

@@ -19,6 +19,7 @@ SerialProblem ViscaIpLine::Greet(const QDeadlineTimer& deadline)
     m_sequence = 1;
     m_received.clear();
     m_sent.clear();
+    m_lastHeard.reset();
     bool unreachable = false;
     if (AwaitResetAck(deadline, unreachable))
         return {};
@@ -34,6 +35,10 @@ bool ViscaIpLine::AwaitResetAck(const QDeadlineTimer& deadline, bool& unreachabl
     // Every RESET of one wait goes with the same number: it is the same request.
     const auto datagram = visca_ip::MakeDatagram(visca_ip::kControl, m_sequence++, reset);
     for (;;) {
+        if (!AwaitQuiet()) {
+            unreachable = true;
+            return false;
+        }
         Send(datagram);
         const QDeadlineTimer again(std::min<qint64>(kResendWaitMs, deadline.remainingTime()));
         while (!m_resetAnswered && !again.hasExpired()) {
@@ -59,8 +64,37 @@ bool ViscaIpLine::Reset(int waitMs)
     return false;
 }
 
+bool ViscaIpLine::AwaitQuiet()
+{
+    using Clock = std::chrono::steady_clock;
+    if (m_quietMs <= 0)
+        return true;
+    const auto giveUp = Clock::now() + std::chrono::milliseconds(kResendWaitMs);
+    for (;;) {
+        if (!Pump(0))
+            return false;
+        if (!m_lastHeard)
+            return true;
+        const auto until = std::min(*m_lastHeard + std::chrono::milliseconds(m_quietMs), giveUp);
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now()).count();
+        if (left <= 0)
+            return true;
+        // Rounded up: a wait of 0 ms would not wait at all.
+        if (!Pump(static_cast<int>((left + 999) / 1000)))
+            return false;
+    }
+}
+
+void ViscaIpLine::Write(const CommandFrame& frame)
+{
+    if (!AwaitQuiet())
+        Lose();
+    UdpLine::Write(frame);
+}
+
 void ViscaIpLine::Received(std::span<const std::uint8_t> datagram)
 {
+    m_lastHeard = std::chrono::steady_clock::now();
     const auto header = visca_ip::ReadHeader(datagram);
     if (!header)
         return;
@@ -104,7 +138,7 @@ std::vector<NumberedMessage> ViscaIpLine::TakeSent()
 
 void ViscaIpLine::Resend(const NumberedMessage& message)
 {
-    if (!Pump(0))
+    if (!AwaitQuiet())
         Lose();
     Send(visca_ip::MakeDatagram(message.payloadType, message.sequence, message.payload));
 }

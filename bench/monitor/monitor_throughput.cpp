@@ -1,8 +1,9 @@
 // Throughput of brenlo-monitor as a program against its own decoding and formatting: a 1 MiB
-// stream of every command text Brenlo sends is written to the virtual line as fast as the
-// pseudo-terminal takes it, and timed from the first write until the monitor's standard output
-// ends. The same stream decoded and formatted in this process, in reads of 4096 bytes as the
-// monitor makes them, is the ceiling the program is measured against.
+// stream of every command text Brenlo sends is written as fast as the line takes it, to the
+// virtual line and over TCP to --listen tcp:0, and timed from the first write until the
+// monitor has printed every record. The same stream decoded and formatted in this process, in
+// reads of 4096 bytes as the monitor makes them, is the ceiling the program is measured
+// against.
 // usage: monitor_throughput [runs=5]
 
 #include "frame_decoder.h"
@@ -18,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "loopback.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -69,7 +72,31 @@ struct ProgramRun {
     bool ok = false;
 };
 
-ProgramRun RunProgram(const std::vector<std::uint8_t>& stream)
+// The line the flood goes to: the virtual line (a pseudo-terminal), or TCP to --listen tcp:0.
+enum class Line { Pty, Tcp };
+
+// The sending end of the monitor's line, named by its first line; -1 when there is none.
+int OpenSender(Line line, const std::string& first)
+{
+    if (line == Line::Pty) {
+        const std::string path = VirtualLinePath(first);
+        return path.empty() ? -1 : open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    }
+    const std::string prefix = "listening: tcp://127.0.0.1:";
+    if (first.rfind(prefix, 0) != 0)
+        return -1;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in a = LoopbackAddress(std::atoi(first.c_str() + prefix.size()));
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The program on `line`, timed from the first write until it has printed the line of every
+// record (on the virtual line it ends then; on TCP it goes on listening and is stopped).
+ProgramRun RunProgram(const std::vector<std::uint8_t>& stream, std::size_t records, Line line)
 {
     ProgramRun run;
     int out[2];
@@ -80,9 +107,10 @@ ProgramRun RunProgram(const std::vector<std::uint8_t>& stream)
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const char* program = BRENLO_MONITOR_PATH;
-    char* args[] = {const_cast<char*>(program), const_cast<char*>("--virtual"), nullptr};
+    char* ptyArgs[] = {const_cast<char*>(program), const_cast<char*>("--virtual"), nullptr};
+    char* tcpArgs[] = {const_cast<char*>(program), const_cast<char*>("--listen"), const_cast<char*>("tcp:0"), nullptr};
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program, &actions, nullptr, args, environ);
+    const int rc = posix_spawn(&pid, program, &actions, nullptr, line == Line::Pty ? ptyArgs : tcpArgs, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (rc != 0) {
@@ -91,15 +119,14 @@ ProgramRun RunProgram(const std::vector<std::uint8_t>& stream)
         return run;
     }
 
-    // The first line names the virtual line; it is read before the clock starts.
+    // The first line names the line; it is read before the clock starts.
     std::string first;
     char c;
     while (read(out[0], &c, 1) == 1 && c != '\n')
         first.push_back(c);
-    const std::string path = VirtualLinePath(first);
-    const int sender = path.empty() ? -1 : open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int sender = OpenSender(line, first);
     if (sender < 0) {
-        std::fprintf(stderr, "no virtual line from the monitor (%s)\n", first.c_str());
+        std::fprintf(stderr, "no line to send to from the monitor (%s)\n", first.c_str());
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         close(out[0]);
@@ -110,7 +137,7 @@ ProgramRun RunProgram(const std::vector<std::uint8_t>& stream)
     std::thread reader([&] {
         std::vector<char> buf(1 << 16);
         ssize_t n;
-        while ((n = read(out[0], buf.data(), buf.size())) > 0)
+        while (run.lines < records && (n = read(out[0], buf.data(), buf.size())) > 0)
             run.lines += static_cast<std::size_t>(std::count(buf.data(), buf.data() + n, '\n'));
         end = Clock::now();
     });
@@ -123,6 +150,8 @@ ProgramRun RunProgram(const std::vector<std::uint8_t>& stream)
     }
     close(sender);
     reader.join();
+    if (line == Line::Tcp)
+        kill(pid, SIGTERM);
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -138,20 +167,24 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const auto stream = MixedStream(kStreamBytes);
 
-    std::vector<double> formatter, program;
+    std::vector<double> formatter, pty, tcp;
     std::size_t records = 0;
+    FormatterMBps(stream, records);
     for (int i = 0; i < runs; ++i) {
         formatter.push_back(FormatterMBps(stream, records));
-        const ProgramRun run = RunProgram(stream);
-        if (!run.ok || run.lines != records) {
-            std::fprintf(stderr, "run %d: the program printed %zu lines for %zu records\n", i, run.lines, records);
-            return 1;
+        for (const Line line : {Line::Pty, Line::Tcp}) {
+            const ProgramRun run = RunProgram(stream, records, line);
+            if (!run.ok || run.lines != records) {
+                std::fprintf(stderr, "run %d on %s: the program printed %zu lines for %zu records\n", i,
+                             line == Line::Pty ? "the virtual line" : "tcp", run.lines, records);
+                return 1;
+            }
+            (line == Line::Pty ? pty : tcp).push_back(run.mbps);
         }
-        program.push_back(run.mbps);
     }
-    const double f = Median(formatter), p = Median(program);
-    std::printf("1 MiB flood on the virtual line, %zu records, median of %d runs: program %.2f MB/s, "
-                "decoder and text formatter %.2f MB/s, ratio %.0f %%\n",
-                records, runs, p, f, 100.0 * p / f);
+    const double f = Median(formatter), p = Median(pty), t = Median(tcp);
+    std::printf("1 MiB flood, %zu records, median of %d runs: decoder and text formatter in this process %.2f MB/s; "
+                "program on the virtual line %.2f MB/s, ratio %.0f %%; on tcp %.2f MB/s, ratio %.0f %%\n",
+                records, runs, f, p, 100.0 * p / f, t, 100.0 * t / f);
     return 0;
 }

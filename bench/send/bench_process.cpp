@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -41,7 +42,7 @@ int Wait(pid_t pid)
     return WEXITSTATUS(status);
 }
 
-MonitorChild::MonitorChild(const std::vector<std::string>& argv)
+MonitorChild::MonitorChild(const std::vector<std::string>& argv, bool keep)
 {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
@@ -52,11 +53,25 @@ MonitorChild::MonitorChild(const std::vector<std::string>& argv)
     char c;
     while (read(m_out, &c, 1) == 1 && c != '\n')
         m_firstLine += c;
-    m_drain = std::thread([fd = m_out] {
+    m_drain = std::thread([this, fd = m_out, keep] {
         char buf[4096];
-        while (read(fd, buf, sizeof buf) > 0) {
+        std::string partial;
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0) {
+            if (!keep)
+                continue;
+            partial.append(buf, static_cast<std::size_t>(n));
+            const std::lock_guard lock(m_mutex);
+            for (std::size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1))
+                m_lines.push_back(partial.substr(0, end));
         }
     });
+}
+
+std::vector<std::string> MonitorChild::TakeLines()
+{
+    const std::lock_guard lock(m_mutex);
+    return std::exchange(m_lines, {});
 }
 
 MonitorChild::~MonitorChild()

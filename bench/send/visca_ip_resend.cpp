@@ -44,7 +44,8 @@ std::vector<double> TimeSteps(const std::string& url, int rounds, int retries)
     std::vector<double> ms;
     for (int i = 0; i < rounds; ++i) {
         const auto t0 = Clock::now();
-        if (send::RunSteps(*steps, comm, {2000, false, retries, visca}, devNull) != send::kCarriedOut)
+        // No quiet time before the message: what is timed is the camera's answer.
+        if (send::RunSteps(*steps, comm, {2000, false, retries, visca, 0}, devNull) != send::kCarriedOut)
             return {};
         ms.push_back(MsSince(t0));
     }

@@ -411,6 +411,16 @@ TEST(DecoderStream, AnswersAreReadByTheQuestionBeforeThem)
         {"81 09 04 47 FF A0 50 01 02 03 04 FF", {"zoom position inquiry", "camera 2: inquiry answer: 01 02 03 04"}},
         // An answer that does not fit its inquiry is shown as it came.
         {"81 09 04 47 FF 90 50 02 FF", {"zoom position inquiry", "inquiry answer: 02"}},
+        // Two inquiries in flight are answered in the order they were asked; a command's
+        // ACK and an error between them take nothing of an inquiry's.
+        {"81 09 04 47 FF 81 09 04 48 FF 90 50 01 02 03 04 FF 90 50 0A 0B 0C 0D FF",
+         {"zoom position inquiry", "focus position inquiry", "zoom position 0x1234", "focus position 0xABCD"}},
+        {"81 01 06 04 FF 81 09 04 47 FF 90 41 FF 90 50 01 02 03 04 FF",
+         {"pan/tilt home", "zoom position inquiry", "ACK (socket 1)", "zoom position 0x1234"}},
+        {"81 09 04 47 FF 90 60 02 FF 81 09 04 48 FF 90 50 0A 0B 0C 0D FF",
+         {"zoom position inquiry", "error: syntax error", "focus position inquiry", "focus position 0xABCD"}},
+        {"81 01 06 04 FF 81 09 04 47 FF 90 60 03 FF 90 50 01 02 03 04 FF",
+         {"pan/tilt home", "zoom position inquiry", "error: command buffer full", "zoom position 0x1234"}},
         // The address set comes back from the last camera with the address after its own.
         {"88 30 01 FF 88 30 03 FF", {"address set: first camera address 1", "address reply: 2 cameras (next address 3)"}},
         {"88 30 01 FF 88 30 01 FF", {"address set: first camera address 1", "address set: first camera address 1"}},

@@ -58,6 +58,10 @@ TEST(MonitorListen, OptionErrorsAndAPortInUse)
         {{"--listen", "tcp:0", "--virtual"}, "give one of --device PATH, --virtual or --listen KIND:PORT"},
         // Only the far end of a VISCA-over-IP line answers without --answer.
         {{"--listen", "tcp:0", "--answer-error", "41"}, "--answer-error applies to --answer only"},
+        {{"--listen", "tcp:0", "--inquiry-delay", "70"}, "--inquiry-delay applies to --answer only"},
+        {{"--listen", "visca-ip:0", "--inquiry-delay", "soon"}, "--inquiry-delay needs a time in milliseconds (0 to 10000), not 'soon'"},
+        {{"--listen", "udp:0", "--answer", "--drop-within", "8"}, "--drop-within applies to --listen visca-ip only"},
+        {{"--listen", "visca-ip:0", "--drop-within", "-1"}, "--drop-within needs a time in milliseconds (0 to 10000), not '-1'"},
     };
     for (const auto& c : kCases) {
         MonitorProcess m(kMonitor, c.args);
@@ -138,6 +142,39 @@ TEST(MonitorListen, Rfc2217AnswersLikeADeviceServer)
     said = l.Monitor().ReadLine();
     ASSERT_TRUE(said.has_value());
     EXPECT_EQ(*said, "line settings: 9600 8N1");
+    ::close(fd);
+}
+
+// Before any setting the device server has 9600 8N1 without flow control in force, as a
+// device server has some settings: a question for a value is answered with the value in force,
+// a SET-CONTROL question (4 break, 7 DTR, 10 RTS, 13 inbound flow control) with the state it
+// asks for, a value RFC 2217 does not define (167) with the flow control in force. Questions
+// set nothing, so no line settings are printed for them.
+TEST(MonitorListen, Rfc2217AnswersQuestionsWithTheStateInForce)
+{
+    Listening l("rfc2217");
+    const int fd = Connect(l.Port());
+    ASSERT_GE(fd, 0);
+    const struct {
+        const char* request;
+        const char* reply;
+    } kRows[] = {
+        {"01 00 00 00 00", "65 00 00 25 80"}, {"02 00", "66 08"}, {"03 00", "67 01"}, {"04 00", "68 01"},
+        {"05 00", "69 01"}, {"05 04", "69 06"}, {"05 07", "69 08"}, {"05 0A", "69 0B"}, {"05 0D", "69 0E"},
+        {"05 A7", "69 01"}, {"05 09", "69 09"}, {"05 07", "69 09"}, {"05 A7", "69 01"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.request);
+        ASSERT_TRUE(Send(fd, Hex("FF FA 2C " + std::string(row.request) + " FF F0")));
+        const Bytes reply = Hex("FF FA 2C " + std::string(row.reply) + " FF F0");
+        EXPECT_EQ(Receive(fd, reply.size()), reply);
+    }
+    // The first setting shows the settings, those in force from the start among them.
+    ASSERT_TRUE(Send(fd, Hex("FF FA 2C 03 03 FF F0")));
+    EXPECT_EQ(Receive(fd, 7), Hex("FF FA 2C 67 03 FF F0"));
+    const auto said = l.Monitor().ReadLine();
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(*said, "line settings: 9600 8E1");
     ::close(fd);
 }
 
@@ -236,6 +273,41 @@ TEST(MonitorListen, ViscaIpAnswersLikeACameraAndChecksHeaders)
         EXPECT_EQ(header(4).value("type").toString(), "inquiry");
         ::close(fd);
     }
+}
+
+// The camera of a network measured: --drop-within drops, unread and unanswered, a datagram
+// that comes too soon after the camera's last one to the sender (said on the output), and
+// answers it when it comes later; --inquiry-delay answers an inquiry after a command that
+// came after it.
+TEST(MonitorListen, ViscaIpStandsForAMeasuredCamera)
+{
+    Listening l("visca-ip", {"--json", "--answer-delay", "0", "--inquiry-delay", "300", "--drop-within", "500"});
+    const int fd = Connect(l.Port(), SOCK_DGRAM);
+    ASSERT_TRUE(Send(fd, Hex("02 00 00 01 00 00 00 01 01")));  // RESET
+    EXPECT_EQ(Receive(fd, 1), Hex("02 01 00 01 00 00 00 01 01"));
+    ASSERT_TRUE(Send(fd, Hex("01 00 00 05 00 00 00 02 81 01 06 04 FF")));  // at once: dropped
+    EXPECT_EQ(Receive(fd, 1, 700), Bytes{});
+    ASSERT_TRUE(Send(fd, Hex("01 10 00 05 00 00 00 02 81 09 04 00 FF")));  // power inquiry
+    ASSERT_TRUE(Send(fd, Hex("01 00 00 05 00 00 00 03 81 01 06 04 FF")));
+    EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 03 90 41 FF"));
+    EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 03 00 00 00 03 90 51 FF"));
+    EXPECT_EQ(Receive(fd, 1), Hex("01 11 00 04 00 00 00 02 90 50 02 FF"));
+    ::close(fd);
+
+    std::vector<std::string> dropped, records;
+    while (records.size() < 2) {
+        const auto line = l.Monitor().ReadLine();
+        ASSERT_TRUE(line.has_value()) << records.size() << " records";
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
+        if (o.contains("visca_ip_dropped"))
+            dropped.push_back(o["visca_ip_dropped"].toString().toStdString());
+        else if (o.contains("visca_ip") && !o["answer"].toBool())
+            records.push_back(o["bytes"].toString().toStdString());
+    }
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].rfind("13 bytes, ", 0), 0u) << dropped[0];
+    EXPECT_NE(dropped[0].find(" ms after the camera's last datagram"), std::string::npos) << dropped[0];
+    EXPECT_EQ(records, (std::vector<std::string>{"81 09 04 00 FF", "81 01 06 04 FF"}));
 }
 
 // A sender's resend carries the number of the message it repeats: the far end shows it as a

@@ -298,31 +298,62 @@ TEST(MonitorProgram, AFloodComesOutWholeAndInOrder)
     EXPECT_EQ(m.WaitExit(), 0);
 }
 
-// A monitor held up writing its output (its reader is slow to take it) has not heard the line
-// go quiet: the end of a frame that arrived meanwhile still completes it.
-TEST(MonitorProgram, AFrameIsWholeThoughTheOutputHeldTheMonitorUp)
+// The monitor reads the line on one thread and writes its output on another: a reader slow
+// to take the output (a pipe of one page nobody reads yet) does not hold the reading up, so a
+// pause on the line meanwhile is heard as the pause it is, and the frame it cuts is
+// incomplete. Only far behind (a megabyte of lines) does the output hold the reading back,
+// and then nothing is lost: a burst that outruns the output by far comes out whole, in order.
+TEST(MonitorProgram, ASlowReaderOfTheOutputHoldsTheReadingBackOnlyFarBehind)
 {
-    MonitorProcess m(kMonitor, {"--virtual"});
-    const std::string path = StartVirtual(m);
-    ASSERT_FALSE(path.empty());
-    ASSERT_TRUE(m.ShrinkOutputPipe());
-    LineWriter sender(path);
-    ASSERT_TRUE(sender.IsOpen());
-    // The lines of 100 frames fill the pipe many times over: the monitor is held in its write
-    // with the start of the next frame read, while the rest arrives and long after.
-    std::string burst;
-    for (int i = 0; i < 100; ++i)
-        burst += "81 01 06 04 FF ";
-    ASSERT_TRUE(sender.Write(burst + "81 01 06 01 18"));
-    Sleep(50);
-    ASSERT_TRUE(sender.Write("17 01 03 FF"));
-    Sleep(100);
-    sender.Close();
-    const auto lines = LinesToEnd(m);
-    ASSERT_EQ(lines.size(), 101u);
-    EXPECT_EQ(Body(lines[99]), "VISCA     81 01 06 04 FF              pan/tilt home");
-    EXPECT_EQ(Body(lines[100]), "VISCA     81 01 06 01 18 17 01 03 FF  pan/tilt drive: left (pan speed 18, tilt speed 17)");
-    EXPECT_EQ(m.WaitExit(), 0);
+    const std::string home = "81 01 06 04 FF ";
+    {
+        MonitorProcess m(kMonitor, {"--virtual"});
+        const std::string path = StartVirtual(m);
+        ASSERT_FALSE(path.empty());
+        ASSERT_TRUE(m.ShrinkOutputPipe());
+        LineWriter sender(path);
+        ASSERT_TRUE(sender.IsOpen());
+        std::string burst;
+        for (int i = 0; i < 100; ++i)
+            burst += home;
+        ASSERT_TRUE(sender.Write(burst + "81 01 06 01 18"));
+        Sleep(300);
+        ASSERT_TRUE(sender.Write("17 01 03 FF"));
+        Sleep(100);
+        sender.Close();
+        const auto lines = LinesToEnd(m);
+        ASSERT_EQ(lines.size(), 102u);
+        EXPECT_EQ(Body(lines[99]), "VISCA     81 01 06 04 FF              pan/tilt home");
+        EXPECT_EQ(Body(lines[100]).rfind("UNKNOWN   81 01 06 01 18", 0), 0u) << lines[100];
+        EXPECT_NE(lines[100].find("incomplete VISCA"), std::string::npos) << lines[100];
+        EXPECT_EQ(Body(lines[101]).rfind("UNKNOWN   17 01 03 FF", 0), 0u) << lines[101];
+        EXPECT_EQ(m.WaitExit(), 0);
+    }
+    {
+        MonitorProcess m(kMonitor, {"--virtual"});
+        const std::string path = StartVirtual(m);
+        ASSERT_FALSE(path.empty());
+        ASSERT_TRUE(m.ShrinkOutputPipe());
+        constexpr int kFrames = 40000;
+        std::string burst;
+        for (int i = 0; i < kFrames; ++i)
+            burst += home;
+        bool written = false;
+        std::thread sending([&] {
+            LineWriter sender(path);
+            written = sender.Write(burst + "81 01 06 01 18 17 01 03 FF");
+        });
+        Sleep(300);  // the monitor is held meanwhile, the line written in full
+        const auto lines = LinesToEnd(m);
+        sending.join();
+        EXPECT_TRUE(written);
+        ASSERT_EQ(lines.size(), kFrames + 1u);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return Body(l).rfind("VISCA     81 01 06 04 FF ", 0) == 0; }),
+                  kFrames);
+        EXPECT_EQ(Body(lines.back()), "VISCA     81 01 06 01 18 17 01 03 FF  pan/tilt drive: left (pan speed 18, tilt speed 17)");
+        EXPECT_EQ(m.WaitExit(), 0);
+    }
 }
 
 // A capture cut short must be told from a whole one: a write of the output that fails ends

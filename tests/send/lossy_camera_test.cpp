@@ -1,9 +1,10 @@
 // brenlo-send on VISCA over IP against a camera the test plays on a loopback UDP socket, one
 // that behaves as a camera on a real network may: it drops datagrams, answers late, out of
-// order, twice, from another socket, or with control errors. Each case's verdict follows
-// from what that camera did (it records what it received, sent and carried out), never
-// from brenlo-send's own rules.
+// order, twice, from another socket, or with control errors, and the network before it may
+// deliver a datagram twice. Each case's verdict follows from what that camera did (it
+// records what it received, sent and carried out), never from brenlo-send's own rules.
 
+#include "files.h"
 #include "loopback.h"
 #include "send_fixture.h"
 
@@ -127,27 +128,32 @@ private:
             m.reset = buffer[0] == 0x02 && buffer[1] == 0x00 && buffer[8] == 0x01;
             m.seq = std::uint32_t{buffer[4]} << 24 | std::uint32_t{buffer[5]} << 16 | std::uint32_t{buffer[6]} << 8 | buffer[7];
             m.payload.assign(buffer + 8, buffer + n);
-            if (m.reset)
-                m_arrivals.clear();
-            else
-                m.arrival = ++m_arrivals[m.seq];
-            const Answer a = m.reset && m_resetsToDrop == 0 ? Answer{{{milliseconds(0), Datagram(0x02, 0x01, m.seq, {0x01})}}}
-                                                             : m.reset ? Answer{} : m_behave(m);
-            if (m.reset && m_resetsToDrop > 0)
-                --m_resetsToDrop;
-            {
-                const std::lock_guard lock(m_mutex);
-                m_received.push_back(m);
-                if (a.carriedOut)
-                    m_carriedOut.push_back(m.payload);
+            // The network may deliver a message more than once: each copy comes to the camera.
+            for (int copy = 0; copy < (m.reset ? 1 : m_copies); ++copy) {
+                if (m.reset)
+                    m_arrivals.clear();
+                else
+                    m.arrival = ++m_arrivals[m.seq];
+                const Answer a = m.reset && m_resetsToDrop == 0
+                    ? Answer{{{milliseconds(0), Datagram(0x02, 0x01, m.seq, {0x01})}}}
+                    : m.reset ? Answer{} : m_behave(m);
+                if (m.reset && m_resetsToDrop > 0)
+                    --m_resetsToDrop;
+                {
+                    const std::lock_guard lock(m_mutex);
+                    m_received.push_back(m);
+                    if (a.carriedOut)
+                        m_carriedOut.push_back(m.payload);
+                }
+                for (const auto& [after, datagram] : a.send)
+                    due.emplace(arrived + after, datagram);
             }
-            for (const auto& [after, datagram] : a.send)
-                due.emplace(arrived + after, datagram);
         }
     }
 
 public:
     int m_resetsToDrop = 0;  // set before brenlo-send starts
+    int m_copies = 1;        // copies of each message the network delivers
 
 private:
     Behaviour m_behave;
@@ -211,7 +217,22 @@ struct LossCase {
     std::string results;
     std::string numbers;               // what the camera received (ExpectNumbers)
     std::vector<Bytes> carriedOut;     // what it carried out
+    int copies = 1;                    // of each message, as the network delivers them
 };
+
+// A camera that checks numbers: it carries out the first copy of a message and answers it
+// `after` its arrival, and refuses every later copy with 0F 01 at once.
+Behaviour RefusesCopies(milliseconds ackAfter, milliseconds completionAfter)
+{
+    return [=](const Message& m) {
+        if (m.arrival > 1)
+            return Answer{{{milliseconds(0), ControlError(m.seq, 0x01)}}};
+        return Answer{{{ackAfter, Reply(m.seq, "90 41 FF")}, {completionAfter, Reply(m.seq, "90 51 FF")}}, true};
+    };
+}
+
+const Bytes kPresetSet = Hex("81 01 04 3F 01 03 FF");
+const Bytes kZoomInquiry = Hex("81 09 04 47 FF");
 
 // Datagrams lost, late, or answered with a control error, each case's verdict set by what the
 // camera did: a command it carried out once and completed is carried out, whatever was lost
@@ -261,6 +282,25 @@ const LossCase kLossCases[] = {
      },
      {"--retries", "0", "left", "stop"}, 3, "carried out, error, carried out on the way out", "R 2 3 4",
      {Hex("81 01 06 01 18 17 01 03 FF"), Hex("81 01 06 01 18 17 03 03 FF")}},
+    // The network delivers each message twice; the camera refuses the copy with 0F 01, which
+    // comes before the ACK, or after it: the message was carried out once, and goes no more.
+    {"DuplicateRefusedBeforeTheAck", 0, RefusesCopies(milliseconds(30), milliseconds(40)), {"preset-set", "3"}, 0,
+     "carried out", "R 2 2", {kPresetSet}, 2},
+    {"DuplicateRefusedAfterTheAck", 0,
+     [](const Message& m) {
+         if (m.arrival > 1)
+             return Answer{{{milliseconds(10), ControlError(m.seq, 0x01)}}};
+         return Answer{{{milliseconds(0), Reply(m.seq, "90 41 FF")}, {milliseconds(40), Reply(m.seq, "90 51 FF")}}, true};
+     },
+     {"origin", "preset-set", "3"}, 0, "carried out, carried out", "R 2 2 3 3", {kOrigin, kPresetSet}, 2},
+    // An inquiry's answer is lost: it goes again under a new number, which the camera answers.
+    {"InquiryAnswerLostGoesAgainUnderANewNumber", 0,
+     [](const Message& m) {
+         if (m.seq == 2)
+             return Answer{{}, true};
+         return Answer{{{milliseconds(0), Reply(m.seq, "90 50 01 02 03 04 FF")}}, true};
+     },
+     {"hex", "81 09 04 47 FF"}, 0, "carried out", "R 2 3", {kZoomInquiry, kZoomInquiry}},
 };
 
 // Test names and failure messages name the case, not its bytes.
@@ -273,6 +313,7 @@ TEST_P(LossyLine, VerdictFollowsWhatTheCameraDid)
     const LossCase& c = GetParam();
     LossyCamera camera(c.behave);
     camera.m_resetsToDrop = c.resetsToDrop;
+    camera.m_copies = c.copies;
     ScratchSettings settings("VISCA");
     // A patient reply timeout unless the case sets its own. The cases about answers rather
     // than loss send nothing again (--retries 0): on a loaded machine a resend could cross an
@@ -288,6 +329,86 @@ TEST_P(LossyLine, VerdictFollowsWhatTheCameraDid)
 
 INSTANTIATE_TEST_SUITE_P(Cases, LossyLine, ::testing::ValuesIn(kLossCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::string> Events(const QJsonObject& step)
+{
+    std::vector<std::string> events;
+    for (const auto& e : step["line_events"].toArray())
+        events.push_back(e.toString().toStdString());
+    return events;
+}
+
+// --retries N sends a message that gets no answer N times more, no more and no fewer: the
+// camera that never answers receives it N + 1 times, and each resend is said. A camera that
+// refuses the repeat is said to have refused it, not to have carried the message out.
+TEST(LossyLineReport, RetriesAreCountedAndSaid)
+{
+    for (const int retries : {0, 3}) {
+        SCOPED_TRACE(retries);
+        LossyCamera camera([](const Message&) { return Answer{}; });
+        ScratchSettings settings("VISCA");
+        const SendRun run = RunSend({"--device", camera.Url(), "--settings", settings.Path(), "--json", "--retries",
+                                     std::to_string(retries), "--reply-timeout", "1500", "origin"});
+        EXPECT_EQ(run.status, 4) << run.error;
+        const auto received = camera.Received();
+        EXPECT_EQ(std::count_if(received.begin(), received.end(), [](const Message& m) { return !m.reset && m.seq == 2; }),
+                  retries + 1);
+        const auto steps = run.Json();
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(Events(steps[0]), std::vector<std::string>(retries, "seq 2 sent again: no answer within 200 ms"));
+    }
+
+    LossyCamera camera([](const Message& m) {
+        if (m.arrival == 1)
+            return Answer{{{milliseconds(700), Reply(m.seq, "90 51 FF")}}, true};
+        return Answer{{{milliseconds(0), ControlError(m.seq, 0x01)}}};
+    });
+    ScratchSettings settings("VISCA");
+    const SendRun run = RunSend(Patient({"--device", camera.Url(), "--settings", settings.Path(), "--json", "--retries", "1", "origin"}));
+    EXPECT_EQ(run.status, 0) << run.error;
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(Events(steps[0]), (std::vector<std::string>{
+                                    "seq 2 sent again: no answer within 200 ms",
+                                    "seq 2: the camera refused the repeat (0F 01: a number it has had); the answers to the "
+                                    "first sending judge the step"}));
+}
+
+// A name that stands for two addresses, of which the first (::1) refuses: the open goes on to
+// the second, whose camera gets a RESET numbered 1 and the first message after it 2, as after
+// any open. The name is given by a hosts file of the test's own, which brenlo-send sees in a
+// mount namespace of its own (unshare, as root).
+TEST(LossyLineReport, ASecondAddressOfTheNameIsGreetedAsAnyOpen)
+{
+    if (ChildProcess("/usr/bin/unshare", {"-m", "true"}).WaitExit() != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own (unshare -m needs root): the name cannot be given two addresses";
+    const int v6 = ::socket(AF_INET6, SOCK_DGRAM, 0);
+    sockaddr_in6 loopback{};
+    loopback.sin6_family = AF_INET6;
+    loopback.sin6_addr = in6addr_loopback;
+    const bool hasV6 = v6 >= 0 && ::bind(v6, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) == 0;
+    if (v6 >= 0)
+        ::close(v6);
+    if (!hasV6)
+        GTEST_SKIP() << "no IPv6 loopback address to refuse the first open";
+
+    LossyCamera camera(Obey);
+    const std::string port = camera.Url().substr(camera.Url().rfind(':') + 1);
+    ScratchDir dir;
+    const std::string hosts = dir.file("hosts");
+    // The resolver gives ::1 first (its precedence is the highest); nothing listens there.
+    ASSERT_TRUE(WriteText(hosts, "::1 two-addresses.brenlo.test\n127.0.0.1 two-addresses.brenlo.test\n"));
+    ScratchSettings settings("VISCA");
+    ChildProcess send("/usr/bin/unshare",
+                      {"-m", "sh", "-c", "mount --bind \"$0\" /etc/hosts && exec \"$@\"", hosts, BRENLO_SEND_PATH,
+                       "--device", "visca-ip://two-addresses.brenlo.test:" + port, "--settings", settings.Path(), "--json",
+                       "--reply-timeout", "30000", "origin"});
+    EXPECT_EQ(send.WaitExit(), 0) << send.RemainingError();
+    std::string numbers;
+    for (const Message& m : camera.Received())
+        numbers += (numbers.empty() ? "" : " ") + std::string(m.reset ? "R" : "") + std::to_string(m.seq);
+    EXPECT_EQ(numbers, "R1 2");
+}
 
 // The late duplicate is shown as ignored, with the number it carried, and never judged.
 TEST(LossyLineReport, IgnoredAnswersCarryTheirNumber)

@@ -313,6 +313,59 @@ TEST(SendPieces, ACompletionCountsOnlyFromTheSocketItsAckNamed)
     EXPECT_EQ(steps[2]["result"].toString(), "carried out");
 }
 
+// Only the answer a question asks for settles it: an inquiry its value (never a bare
+// completion, of any socket), the address set its reply, a Modbus multiple write the
+// confirmation of the same start and quantity, a command the completion from its ACK's
+// socket (an error from another socket is no answer to it). The test is the camera and
+// answers each frame once; a question it did not answer gets no answer within the time.
+TEST(SendPieces, OnlyTheAnswerAQuestionAsksForSettlesIt)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> step;
+        const char* sent;
+        const char* answer;
+        int status;
+        std::vector<std::string> kinds;
+        std::vector<std::string> ignored = {};
+    } kCases[] = {
+        {"InquiryAndACompletion", {"hex", "81 09 04 47 FF"}, "81 09 04 47 FF", "90 51 FF", 4, {}, {"completion"}},
+        {"InquiryAndACompletionOfNoSocket", {"hex", "81 09 04 47 FF"}, "81 09 04 47 FF", "90 59 FF", 4, {}, {"completion"}},
+        {"InquiryAndItsAnswer", {"hex", "81 09 04 47 FF"}, "81 09 04 47 FF", "90 50 01 02 03 04 FF", 0, {"inquiry answer"}},
+        {"AddressSetAndACompletion", {"camera-address"}, "88 30 01 FF", "90 51 FF", 4, {}, {"completion"}},
+        {"AddressSetAndItsReply", {"camera-address"}, "88 30 01 FF", "88 30 02 FF", 0, {"address"}},
+        {"MultipleWriteAndAnotherQuantity", {"hex", "11 10 00 01 00 02 04 00 0A 01 02 C6 F0"},
+         "11 10 00 01 00 02 04 00 0A 01 02 C6 F0", "11 10 00 01 00 01 52 99", 4, {}, {"echo"}},
+        {"MultipleWriteAndItsConfirmation", {"hex", "11 10 00 01 00 02 04 00 0A 01 02 C6 F0"},
+         "11 10 00 01 00 02 04 00 0A 01 02 C6 F0", "11 10 00 01 00 02 12 98", 0, {"echo"}},
+        {"CommandAndAnErrorFromAnotherSocket", {"origin"}, "81 01 06 04 FF", "90 41 FF 90 62 41 FF 90 51 FF", 0,
+         {"ack", "completion"}, {"error"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DeviceLine camera;
+        ScratchSettings settings("VISCA");
+        std::vector<std::string> args{"--device", camera.SlavePath(), "--settings", settings.Path(), "--json"};
+        args.insert(args.end(), c.step.begin(), c.step.end());
+        // A question left unanswered waits half a second; one answered, as long as it takes.
+        SendProcess send(c.status == 0 ? Patient(args) : [&] {
+            args.insert(args.begin(), {"--reply-timeout", "500"});
+            return args;
+        }());
+        EXPECT_EQ(camera.Read(Hex(c.sent).size()), Hex(c.sent));
+        ASSERT_TRUE(camera.Write(c.answer));
+        const SendRun run = send.Finish();
+        EXPECT_EQ(run.status, c.status) << run.error;
+        const auto steps = run.Json();
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(Kinds(steps[0]), c.kinds);
+        std::vector<std::string> ignored;
+        for (const auto& a : steps[0]["ignored"].toArray())
+            ignored.push_back(a.toObject()["kind"].toString().toStdString());
+        EXPECT_EQ(ignored, c.ignored);
+    }
+}
+
 // What waited on the line before a step's frames went out is discarded: the answers an
 // earlier run left behind (written while no one had the line open) never complete this
 // run's step, which ends with the answer the camera gave it, after the camera's pause.
@@ -445,12 +498,139 @@ TEST(SendEarlyEnd, ASignalSendsTheStopFirst)
         // interrupted, or was never begun and is not reported. The stop goes out either way.
         const auto steps = run.Json();
         ASSERT_TRUE(steps.size() == 1u || steps.size() == 2u) << steps.size();
-        if (steps.size() == 2u)
+        if (steps.size() == 2u) {
             EXPECT_EQ(steps[0]["result"].toString(), "interrupted");
+        }
         EXPECT_TRUE(steps.back()["on_the_way_out"].toBool());
         EXPECT_EQ(monitor.ToEnd().received,
                   (std::vector<std::string>{"81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"}));
     }
+}
+
+// The test is the far end of a stream line: the slave of a pseudo-terminal, or a TCP
+// connection it accepts.
+class StreamCamera {
+public:
+    explicit StreamCamera(bool tcp)
+    {
+        if (!tcp) {
+            m_pty = std::make_unique<DeviceLine>();
+            m_url = m_pty->SlavePath();
+            return;
+        }
+        int port = 0;
+        m_listener = BoundLoopbackSocket(SOCK_STREAM, port);
+        EXPECT_EQ(::listen(m_listener, 1), 0);
+        m_url = "tcp://127.0.0.1:" + std::to_string(port);
+    }
+    ~StreamCamera()
+    {
+        for (const int fd : {m_listener, m_fd})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    const std::string& Url() const { return m_url; }
+
+    Bytes Read(std::size_t count)
+    {
+        if (m_pty)
+            return m_pty->Read(count);
+        Bytes got;
+        if (m_fd < 0) {
+            pollfd p{m_listener, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0)
+                return got;
+            m_fd = ::accept(m_listener, nullptr, nullptr);
+        }
+        while (got.size() < count) {
+            pollfd p{m_fd, POLLIN, 0};
+            std::uint8_t buffer[64];
+            const ssize_t n = ::poll(&p, 1, 20000) > 0 ? ::recv(m_fd, buffer, std::min(sizeof buffer, count - got.size()), 0) : 0;
+            if (n <= 0)
+                break;
+            got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    }
+    bool Write(const std::string& hex)
+    {
+        if (m_pty)
+            return m_pty->Write(hex);
+        const Bytes bytes = Hex(hex);
+        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+
+private:
+    std::unique_ptr<DeviceLine> m_pty;
+    int m_listener = -1;
+    int m_fd = -1;
+    std::string m_url;
+};
+
+// Ctrl-C while the camera has not yet answered the move: the stop goes on the way out, and
+// the move's answers, which come after it, settle the move (shown late, for "left"), never
+// the stop, which the camera does not answer: the stop had no answer.
+TEST(SendEarlyEnd, LateAnswersOfTheInterruptedStepSettleItNotTheStop)
+{
+    for (const bool tcp : {false, true}) {
+        SCOPED_TRACE(tcp ? "tcp" : "pty");
+        StreamCamera camera(tcp);
+        ScratchSettings settings("VISCA");
+        SendProcess send({"--device", camera.Url(), "--settings", settings.Path(), "--json", "left", "wait", "3000", "stop"});
+        EXPECT_EQ(camera.Read(9), Hex("81 01 06 01 18 17 01 03 FF"));
+        std::this_thread::sleep_for(milliseconds(100));
+        send.Signal(SIGINT);
+        std::this_thread::sleep_for(milliseconds(200));
+        ASSERT_TRUE(camera.Write("90 41 FF 90 51 FF"));
+        EXPECT_EQ(camera.Read(9), Hex("81 01 06 01 18 17 03 03 FF"));
+        const SendRun run = send.Finish();
+        EXPECT_EQ(run.status, 130) << run.error;
+        const auto steps = run.Json();
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back()["step"].toString(), "stop");
+        EXPECT_TRUE(steps.back()["on_the_way_out"].toBool());
+        EXPECT_EQ(steps.back()["result"].toString(), "no answer");
+        EXPECT_TRUE(steps.back()["answers"].toArray().isEmpty());
+        // On a loaded machine the answers may come before the signal is seen: then they are
+        // the move's own.
+        std::vector<std::string> forLeft;
+        for (const auto& step : steps)
+            for (const char* list : {"answers", "late"})
+                for (const auto& a : step[list].toArray())
+                    if (step["step"] == "left" || a.toObject()["step"] == "left")
+                        forLeft.push_back(a.toObject()["kind"].toString().toStdString());
+        EXPECT_EQ(forLeft, (std::vector<std::string>{"ack", "completion"}));
+    }
+}
+
+// A motion the script stopped itself is not stopped again on the way out; one still going is.
+TEST(SendEarlyEnd, OnlyTheMotionsStillGoingAreStopped)
+{
+    MonitorLine monitor({"--answer", "--answer-delay", "0"});
+    ScratchSettings settings("VISCA");
+    // Camera 2 is not on the line: no answer within half a second, status 4.
+    const SendRun run = RunSend({"--device", monitor.Path(), "--settings", settings.Path(), "--reply-timeout", "500",
+                                 "zoom-plus", "zoom-stop", "left", "stop", "up", "hex", "82 01 06 04 FF"});
+    EXPECT_EQ(run.status, 4) << run.error;
+    EXPECT_EQ(monitor.ToEnd().received,
+              (std::vector<std::string>{"81 01 04 07 03 FF", "81 01 04 07 00 FF", "81 01 06 01 18 17 01 03 FF",
+                                        "81 01 06 01 18 17 03 03 FF", "81 01 06 01 18 17 03 01 FF", "82 01 06 04 FF",
+                                        "81 01 06 01 18 17 03 03 FF"}));
+}
+
+// The reader of the output goes away while the run waits: the stop goes at once, not when the
+// wait would have ended, and the run ends with status 5.
+TEST(SendEarlyEnd, AClosedOutputEndsAWaitAtOnce)
+{
+    MonitorLine monitor({"--answer", "--answer-delay", "0"});
+    ScratchSettings settings("VISCA");
+    SendProcess send(Patient({"--device", monitor.Path(), "--settings", settings.Path(), "left", "wait", "60000", "stop"}));
+    ASSERT_TRUE(send.ReadLine());  // the move is carried out, the wait has begun
+    send.CloseOutput();
+    const SendRun run = send.Finish(milliseconds(20000));
+    EXPECT_EQ(run.status, 5) << run.error;
+    EXPECT_NE(run.error.find("brenlo-send: the output cannot be written"), std::string::npos) << run.error;
+    EXPECT_EQ(monitor.ToEnd().received, (std::vector<std::string>{"81 01 06 01 18 17 01 03 FF", "81 01 06 01 18 17 03 03 FF"}));
 }
 
 // A second signal ends the run at once, even while the stop on the way out waits for an
@@ -573,6 +753,8 @@ TEST(SendArguments, LinesThatDoNotOpen)
         {{"--device", "/nonexistent/ttyBRENLO"}, "brenlo-send: cannot open /nonexistent/ttyBRENLO: no such device"},
         {{"--port", "COM2"}, "brenlo-send: cannot open /nonexistent/ttyBRENLO2: no such device"},
         {{"--port", "COM4"}, "brenlo-send: cannot open ftp://127.0.0.1:21"},
+        {{"--device", "tcp://1.2.3.4.5:4001"}, "brenlo-send: cannot open tcp://1.2.3.4.5:4001: not a device path or a line "
+                                               "address (\"1.2.3.4.5\" is not an IPv4 address"},
     };
     for (const auto& c : kCases) {
         std::vector<std::string> args{"--settings", settings.Path()};
@@ -794,6 +976,36 @@ TEST(SendListen, ViscaIpRepeatOfASlowAnswerIsCarriedOutOnce)
     EXPECT_EQ(problems[0], "");
     for (std::size_t i = 1; i < problems.size(); ++i)
         EXPECT_EQ(problems[i], "repeat");
+}
+
+// A camera that drops every datagram arriving within 8 ms of its last one to the sender (the
+// monitor's --drop-within): brenlo-send waits for the camera to be quiet before each message
+// (--pace, 10 ms by default), so that nothing is dropped and nothing sent again.
+TEST(SendListen, ViscaIpMessagesWaitForTheCameraToBeQuiet)
+{
+    ChildProcess monitor(BRENLO_MONITOR_PATH,
+                         {"--listen", "visca-ip:0", "--json", "--answer-delay", "5", "--inquiry-delay", "20", "--drop-within", "8"});
+    const std::string url = ListeningUrl(monitor);
+    ScratchSettings settings("VISCA");
+    const SendRun run = RunSend(Patient({"--device", url, "--settings", settings.Path(), "--json", "left", "stop", "hex",
+                                         "81 09 06 12 FF", "focus-plus", "origin", "hex", "81 09 04 00 FF"}));
+    EXPECT_EQ(run.status, 0) << run.error;
+    const auto steps = run.Json();
+    ASSERT_EQ(steps.size(), 6u);
+    for (const auto& step : steps) {
+        EXPECT_EQ(step["result"].toString(), "carried out") << step["step"].toString().toStdString();
+        EXPECT_FALSE(step.contains("line_events")) << step["step"].toString().toStdString();
+    }
+    monitor.Signal(SIGTERM);
+    int dropped = 0, received = 0;
+    while (const auto line = monitor.ReadLine()) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
+        dropped += o.contains("visca_ip_dropped");
+        received += o.contains("visca_ip") && !o["answer"].toBool();
+    }
+    EXPECT_EQ(monitor.WaitExit(), 0);
+    EXPECT_EQ(dropped, 0);
+    EXPECT_EQ(received, 7);  // the focus step is a pair
 }
 
 // The camera of a VISCA-over-IP line answers inquiries from its state and, with

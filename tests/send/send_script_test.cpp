@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -136,6 +137,12 @@ TEST(SendScript, ABadScriptIsStatusTwoAndNothingIsSent)
     EXPECT_EQ(folder.status, 2);
     EXPECT_NE(folder.error.find("cannot read the script " + dir.path().string() + ": Is a directory"), std::string::npos)
         << folder.error;
+    // A line quoted in the error reaches the terminal with its control bytes written out.
+    ASSERT_TRUE(WriteText(script, "left\nst\rop\x1B[2J\n"));
+    const SendRun control = RunSend({"--device", line.SlavePath(), "--protocol", "VISCA", "--script", script});
+    EXPECT_EQ(control.status, 2);
+    EXPECT_NE(control.error.find(":2: unknown step 'st\\x0Dop\\x1B[2J'"), std::string::npos) << control.error;
+    EXPECT_EQ(control.error.find_first_of("\r\x1B"), std::string::npos) << control.error;
     EXPECT_TRUE(line.Read(SIZE_MAX, std::chrono::milliseconds(100)).empty());
 }
 
@@ -158,6 +165,23 @@ TEST(SendOutput, AFullDiskIsStatusFiveAndEndsTheSteps)
                       "/dev/full");
     EXPECT_EQ(send.WaitExit(), 5);
     EXPECT_EQ(monitor.ToEnd().received, (std::vector<std::string>{"81 01 06 04 FF"}));
+}
+
+// A file-size limit on the output file fails the write there (the signal the system sends for
+// it would otherwise end the program mid-line, with nothing said): status 5, with the reason,
+// and the file holds what fitted.
+TEST(SendOutput, AFileSizeLimitIsStatusFive)
+{
+    ScratchDir dir;
+    const std::string output = dir.file("report.txt");
+    send_test::DeviceLine line;
+    std::vector<std::string> args{"--fsize=300", BRENLO_SEND_PATH, "--device", line.SlavePath(), "--protocol", "PELCO-D"};
+    for (int i = 0; i < 10; ++i)
+        args.insert(args.end(), {"left", "stop"});
+    ChildProcess send("/usr/bin/prlimit", args, output);
+    EXPECT_EQ(send.WaitExit(), 5);
+    EXPECT_NE(send.RemainingError().find("brenlo-send: the output cannot be written: File too large"), std::string::npos);
+    EXPECT_EQ(std::filesystem::file_size(output), 300u);
 }
 
 } // namespace

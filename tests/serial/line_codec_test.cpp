@@ -1,12 +1,14 @@
 // The pure parts of the network lines: reading a [ports] value, Telnet and the COM-PORT-OPTION
-// on the wire, and the VISCA message shape a VISCA-over-IP line goes by.
+// on the wire, the VISCA message shape a VISCA-over-IP line goes by, and its datagrams.
 
 #include "line_address.h"
 #include "telnet_codec.h"
+#include "visca_ip_codec.h"
 #include "visca_message.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -273,6 +275,21 @@ TEST(ViscaMessage, LengthOfTheWholeMessageAtTheStart)
     };
     for (const Row& r : rows)
         EXPECT_EQ(ViscaMessageLength(r.bytes), r.length) << ::testing::PrintToString(r.bytes);
+}
+
+// A datagram is its 8-byte header (payload type, payload length, sequence number, each most
+// significant byte first) and its payload of 16 bytes at the most: a longer payload, whose
+// length the field might not even hold, is refused rather than sent with a wrong length.
+TEST(ViscaIpDatagram, HeaderAndAPayloadOfAMessageAtTheMost)
+{
+    const Bytes payload{0x81, 0x01, 0x06, 0x04, 0xFF};
+    EXPECT_EQ(visca_ip::MakeDatagram(visca_ip::kCommand, 0x01020304, payload),
+              (Bytes{0x01, 0x00, 0x00, 0x05, 0x01, 0x02, 0x03, 0x04, 0x81, 0x01, 0x06, 0x04, 0xFF}));
+    EXPECT_EQ(visca_ip::MakeDatagram(visca_ip::kReply, 7, Bytes(16, 0x01)).size(), 24u);
+    for (const std::size_t size : {17u, 65536u + 5u})
+        EXPECT_THROW(visca_ip::MakeDatagram(visca_ip::kReply, 7, Bytes(size, 0x01)), std::length_error) << size;
+    EXPECT_EQ(visca_ip::PayloadTypeBytes(visca_ip::kReply), "01 11");
+    EXPECT_EQ(visca_ip::ControlErrorText(0x05), "control error 0F 05");
 }
 
 } // namespace
