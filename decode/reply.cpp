@@ -9,14 +9,6 @@ namespace decode {
 
 namespace {
 
-// A VISCA command to one camera: accepted with an ACK into a socket, then completed or refused
-// from that socket.
-bool NeedsAck(const LineFrame& question)
-{
-    const auto b = question.bytes();
-    return question.protocol == LineProtocol::Visca && b.size() >= 3 && IsViscaToOneCamera(b[0]) && b[1] == 0x01;
-}
-
 using Bytes = std::span<const std::uint8_t>;
 
 // An inquiry to one camera, 8x 09 .. FF.
@@ -213,22 +205,6 @@ bool IsQuestion(const LineFrame& frame)
     case LineProtocol::Modbus: return frame.role == FrameRole::Request && b[0] != 0;
     case LineProtocol::PelcoD: return IsPelcoDQuery(b);
     default: return false;
-    }
-}
-
-bool AnswersQuestion(const LineFrame& question, const Reply& reply, std::optional<int>& ackSocket, bool numbered)
-{
-    switch (reply.kind) {
-    case ReplyKind::NotAReply: return false;
-    case ReplyKind::ViscaAck:
-        if (!NeedsAck(question) || ackSocket)
-            return false;
-        ackSocket = reply.socket;
-        return true;
-    case ReplyKind::ViscaCompletion:
-        return !NeedsAck(question) || (ackSocket ? *ackSocket == reply.socket : numbered);
-    case ReplyKind::ViscaError: return !ackSocket || *ackSocket == reply.socket;
-    default: return true;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Frames of the decoder read as questions and answers: what a controller sends that a device
-// answers, and how a camera's or the infrared module's answer reads. brenlo-send judges the
-// answers to its steps with these, and the monitor's answering mode finds what to answer.
+// answers, and how a camera's or the infrared module's answer reads. Which open question an
+// answer settles is OpenQuestions' (open_questions.h), which reads answers with these; the
+// monitor's answering mode finds what to answer with IsQuestion.
 
 #include "line_frame.h"
 
@@ -48,14 +49,5 @@ Reply ReadReply(const LineFrame& frame, std::span<const std::uint8_t> question =
 // unit (a broadcast to unit 0 is never answered), a PELCO-D position query (51, 53, 55: every
 // other PELCO frame is answered by nothing).
 bool IsQuestion(const LineFrame& frame);
-
-// Whether `reply` (read against `question`) answers that question, given the socket its ACK
-// named so far (`ackSocket`, set here when `reply` is that ACK): a second ACK answers nothing;
-// a command's completion counts only from its ACK's socket, except on a line whose message
-// numbers tie answers to messages already (`numbered`: a completion that overtook its ACK
-// counts) and for a frame that needs no ACK (the interface clear comes back round the chain
-// with no ACK); an error before any ACK may come from any socket, after one only from its
-// socket. brenlo-send and the dialog's line log judge answers by this one rule.
-bool AnswersQuestion(const LineFrame& question, const Reply& reply, std::optional<int>& ackSocket, bool numbered);
 
 } // namespace decode
