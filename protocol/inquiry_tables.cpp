@@ -13,10 +13,10 @@ constexpr InquiryRow kVisca[] = {
     // y0 50 GG GG HH HH JJ JJ KK FF: vendor, model, ROM version (whole bytes), sockets.
     {"version", "81 09 00 02 FF", "version"},
     {"power", "81 09 04 00 FF", "power"},
-    {"zoom_position", "81 09 04 47 FF", "zoom position"},
+    {"zoom_position", "81 09 04 47 FF", "zoom position", true},
     {"digital_zoom", "81 09 04 06 FF", "digital zoom"},
     {"focus_mode", "81 09 04 38 FF", "focus mode"},
-    {"focus_position", "81 09 04 48 FF", "focus position"},
+    {"focus_position", "81 09 04 48 FF", "focus position", true},
     {"focus_near_limit", "81 09 04 28 FF", "focus near limit"},
     {"af_sensitivity", "81 09 04 58 FF", "autofocus sensitivity"},
     {"af_mode", "81 09 04 57 FF", "autofocus mode"},
@@ -39,16 +39,16 @@ constexpr InquiryRow kVisca[] = {
     {"picture_effect", "81 09 04 63 FF", "picture effect"},
     {"color_gain", "81 09 04 49 FF", "color gain"},
     {"color_hue", "81 09 04 4F FF", "color hue"},
-    {"memory", "81 09 04 3F FF", "memory"},
+    {"memory", "81 09 04 3F FF", "memory", true},
     {"left_right_reverse", "81 09 04 61 FF", "left/right reverse"},
     {"picture_flip", "81 09 04 66 FF", "picture flip"},
     {"camera_id", "81 09 04 22 FF", "camera ID"},
     {"ir_receive", "81 09 06 08 FF", "infrared remote receive"},
     {"video_system", "81 09 06 23 FF", "video system"},
-    {"pan_tilt_status", "81 09 06 10 FF", "pan/tilt status"},
+    {"pan_tilt_status", "81 09 06 10 FF", "pan/tilt status", true},
     {"pan_tilt_max_speed", "81 09 06 11 FF", "pan/tilt maximum speed"},
     // y0 50 0w 0w 0w 0w 0z 0z 0z 0z FF: pan, then tilt, four nibbles each, two's complement.
-    {"pan_tilt_position", "81 09 06 12 FF", "pan/tilt position"},
+    {"pan_tilt_position", "81 09 06 12 FF", "pan/tilt position", true},
     // The block inquiries: many values in one answer, in a layout of the maker's.
     {"lens_block", "81 09 7E 7E 00 FF", "lens block"},
     {"camera_block", "81 09 7E 7E 01 FF", "camera block"},
@@ -57,9 +57,9 @@ constexpr InquiryRow kVisca[] = {
 
 // FF <address> 00 <query> 00 00 <sum>, answered FF <address> 00 <query + 8> <high> <low> <sum>.
 constexpr InquiryRow kPelcoD[] = {
-    {"pan_position", "FF 01 00 51 00 00 52", "pan position"},
-    {"tilt_position", "FF 01 00 53 00 00 54", "tilt position"},
-    {"zoom_position", "FF 01 00 55 00 00 56", "zoom position"},
+    {"pan_position", "FF 01 00 51 00 00 52", "pan position", true},
+    {"tilt_position", "FF 01 00 53 00 00 54", "tilt position", true},
+    {"zoom_position", "FF 01 00 55 00 00 56", "zoom position", true},
 };
 
 constexpr SettingCommand kSettings[] = {

@@ -15,6 +15,10 @@ struct InquiryRow {
     const char* key;   // "zoom_position": the inquiry's name in camera reports, never changed
     const char* text;  // "81 09 04 47 FF"
     const char* name;  // "zoom position": the decoder's "zoom position inquiry"
+    // Its answer changes as the camera is used (where the head and lens are, whether the head
+    // moves, the preset recalled last), not as it is set up: two units of one model answer it
+    // alike in form only.
+    bool changes = false;
 };
 
 // The public VISCA inquiries, the version inquiry first (vendor, model, ROM version: what the

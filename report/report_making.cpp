@@ -16,7 +16,15 @@ bool IsCameraAnswer(std::span<const std::uint8_t> b)
     return b.size() >= 3 && b[0] >= 0x90 && (b[0] & 0x0F) == 0 && b.back() == 0xFF;
 }
 
-// The inquiry answer a report's reply stands for, to camera 1.
+CommandFrame Bytes(const char* text)
+{
+    CommandFrame b;
+    HexTextToBytes(text, b);
+    return b;
+}
+
+} // namespace
+
 CommandFrame WholeAnswer(const CommandFrame& reply, bool visca)
 {
     if (!visca || (IsCameraAnswer(reply) && reply[1] == 0x50))
@@ -26,15 +34,6 @@ CommandFrame WholeAnswer(const CommandFrame& reply, bool visca)
     whole.push_back(0xFF);
     return whole;
 }
-
-CommandFrame Bytes(const char* text)
-{
-    CommandFrame b;
-    HexTextToBytes(text, b);
-    return b;
-}
-
-} // namespace
 
 InquiryResult InquiryResultOf(std::span<const std::uint8_t> inquiry, std::optional<CommandFrame> answer)
 {

@@ -24,6 +24,11 @@ InquiryResult InquiryResultOf(std::span<const std::uint8_t> inquiry, std::option
 CommandResult CommandResultOf(const std::string& key, std::span<const std::uint8_t> command,
                               const std::vector<CommandFrame>& answers);
 
+// The whole inquiry answer a report's VISCA reply stands for: as it is when it is one
+// (y0 50 .. FF), else the answer's data, given as reports may give it, as camera 1's answer.
+// A PELCO-D reply is its whole answer.
+CommandFrame WholeAnswer(const CommandFrame& reply, bool visca);
+
 // What the camera is by its answer to the version inquiry, y0 50 GG GG HH HH JJ JJ KK FF:
 // vendor, model and ROM version as whole bytes, high first; nothing from another answer.
 std::optional<Camera> CameraOfVersionReply(std::span<const std::uint8_t> reply);

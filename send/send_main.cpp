@@ -1,5 +1,6 @@
 // brenlo-send: sends scripted steps on the line the dialog would use and judges the answers.
 
+#include "camera_report.h"
 #include "connect_sequence.h"
 #include "early_end.h"
 #include "frame_output.h"
@@ -7,6 +8,7 @@
 #include "mscomm.h"
 #include "send_options.h"
 #include "program_output.h"
+#include "run_writer.h"
 #include "send_run.h"
 #include "send_script.h"
 #include "send_steps.h"
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,15 +68,17 @@ std::string ListText(bool json)
             line = "{\"step\":" + decode::JsonString(s.name);
             for (const auto& [label, step] : {std::pair{"VISCA", &s.visca}, {"PELCO-D", &s.pelcoD}, {"PELCO-P", &s.pelcoP}}) {
                 line += ",\"" + std::string(label) + "\":[";
-                for (std::size_t i = 0; i < step->frames.size(); ++i)
-                    line += (i ? "," : "") + decode::JsonString(step->frames[i]);
+                const auto sent = send::SentFrames(*step);
+                for (std::size_t i = 0; i < sent.size(); ++i)
+                    line += (i ? "," : "") + decode::JsonString(sent[i]);
                 line += "]";
             }
             line += "}\n";
         } else {
             std::string name = s.name;
             name.resize(std::max<std::size_t>(name.size() + 2, 16), ' ');
-            if (s.visca.frames == s.pelcoD.frames && s.visca.frames == s.pelcoP.frames) {
+            const std::string visca = send::FramesText(s.visca);
+            if (visca == send::FramesText(s.pelcoD) && visca == send::FramesText(s.pelcoP)) {
                 line = name + "every    " + send::FramesText(s.visca) + "\n";
             } else {
                 line = name + "VISCA    " + send::FramesText(s.visca) + "\n";
@@ -124,9 +129,30 @@ int main(int argc, char** argv)
         if (!settings.selection.IsSet())
             return BadArguments("--protocol needs VISCA, PELCO-D or PELCO-P, not '" + options->protocol + "'");
     }
-    const auto steps = options->script.empty() ? send::ReadSteps(options->steps, settings.selection, error)
-                                               : ReadScriptFile(options->script, settings.selection, error);
-    if (!steps)
+    std::optional<std::vector<send::Step>> steps;
+    if (!options->Probes()) {
+        steps = options->script.empty() ? send::ReadSteps(options->steps, settings.selection, error)
+                                        : ReadScriptFile(options->script, settings.selection, error);
+        if (!steps)
+            return BadArguments(error);
+    } else if (!settings.selection.visca && !settings.selection.pelcoD) {
+        return BadArguments(std::string(options->report.empty() ? "--compare" : "--report")
+                            + " needs VISCA or PELCO-D: give --protocol, or set ytxy in the settings file");
+    }
+    std::optional<report::CameraReport> reference;
+    if (!options->compare.empty()) {
+        reference = report::ReadCameraReport(options->compare, error);
+        if (!reference)
+            return BadArguments(error);
+        const std::string protocol = settings.selection.pelcoD ? "pelco-d" : "visca";
+        if (reference->protocol != protocol)
+            return BadArguments("the reference " + options->compare + " is a report of " + reference->protocol
+                                + ", the run's protocol is " + protocol);
+    }
+    // What the run writes to files can be written, before anything is sent.
+    if (!options->junit.empty() && !send::CanWriteFile(options->junit, "JUnit file", error))
+        return BadArguments(error);
+    if (!options->report.empty() && !send::CanWriteFile(options->report, "camera report", error))
         return BadArguments(error);
     int port = settings.portNumber;
     if (!options->port.empty()) {
@@ -153,5 +179,40 @@ int main(int argc, char** argv)
     send::RunOptions run{options->replyTimeoutMs, options->json, options->retries, settings.selection};
     if (options->paceMs >= 0)
         run.paceMs = options->paceMs;
-    return send::RunSteps(*steps, comm, run, stdout);
+    if (options->tolerance >= 0)
+        run.tolerance = options->tolerance;
+
+    // The run's writers: the output, and the files asked for.
+    std::vector<std::unique_ptr<send::RunWriter>> writers;
+    writers.push_back(options->json ? send::MakeJsonWriter(stdout) : send::MakeTextWriter(stdout, run.replyTimeoutMs));
+    if (!options->report.empty()) {
+        auto w = send::MakeCameraReportWriter(options->report, send::ProbeReport(comm.GetDevice(), settings.selection), error);
+        if (!w)
+            return BadArguments(error);
+        writers.push_back(std::move(w));
+    }
+    if (!options->junit.empty()) {
+        send::JUnitRun junit;
+        junit.suite = !options->compare.empty()  ? "comparison with " + options->compare
+            : !options->report.empty()           ? std::string("camera report")
+            : !options->script.empty()           ? std::filesystem::path(options->script).filename().string()
+                                                 : std::string("steps");
+        junit.line = comm.GetDevice();
+        junit.protocol = settings.selection.visca ? "VISCA" : settings.selection.pelcoD ? "PELCO-D" : settings.selection.pelcoP ? "PELCO-P" : "";
+        junit.command = "brenlo-send";
+        for (const std::string& a : args)
+            junit.command += " " + (a.find_first_of(" \t\"") == std::string::npos ? a : "\"" + a + "\"");
+        auto w = send::MakeJUnitWriter(options->junit, junit, run.replyTimeoutMs, error);
+        if (!w)
+            return BadArguments(error);
+        writers.push_back(std::move(w));
+    }
+    std::vector<send::RunWriter*> all;
+    for (const auto& w : writers)
+        all.push_back(w.get());
+    if (options->Probes()) {
+        const send::ProbeOptions probe{options->reportMoves, reference ? &*reference : nullptr, options->compare};
+        return send::RunProbe(comm, run, probe, stdout, all);
+    }
+    return send::RunSteps(*steps, comm, run, stdout, all);
 }

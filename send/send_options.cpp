@@ -10,6 +10,7 @@ namespace {
 constexpr int kMaxReplyTimeoutMs = 600'000;
 constexpr int kMaxRetries = 10;
 constexpr int kMaxPaceMs = 100;
+constexpr int kMaxTolerance = 65535;
 
 } // namespace
 
@@ -25,7 +26,12 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
         {{"reply-timeout"}, "a time in milliseconds"},
         {{"retries"}, "a count"},
         {{"pace"}, "a time in milliseconds"},
+        {{"tolerance"}, "a count of the camera's units"},
         {{"json"}},
+        {{"junit"}, "a file"},
+        {{"report"}, "a file"},
+        {{"report-moves"}},
+        {{"compare"}, "a camera report"},
         {{"list"}},
         {{"script"}, "a file of steps, or - for standard input"},
     });
@@ -45,6 +51,25 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
     o.list = line.IsSet("list");
     o.steps = line.Positional();
     o.script = line.Value("script");
+    o.report = line.Value("report");
+    o.reportMoves = line.IsSet("report-moves");
+    o.compare = line.Value("compare");
+    o.junit = line.Value("junit");
+    for (const auto& [name, value] : {std::pair{"report", &o.report}, {"compare", &o.compare}, {"junit", &o.junit}}) {
+        if (line.IsSet(name) && value->empty()) {
+            error = std::string("--") + name + " needs a file";
+            return std::nullopt;
+        }
+    }
+    if (line.IsSet("tolerance")) {
+        const std::string v = line.Value("tolerance");
+        const auto n = WholeNumber(v, 0, kMaxTolerance);
+        if (!n) {
+            error = "--tolerance needs a count of the camera's units from 0 to 65535, not '" + v + "'";
+            return std::nullopt;
+        }
+        o.tolerance = *n;
+    }
     if (line.IsSet("reply-timeout")) {
         const std::string v = line.Value("reply-timeout");
         const auto ms = WholeNumber(v, 0, kMaxReplyTimeoutMs);
@@ -88,12 +113,25 @@ std::optional<SendOptions> ParseSendOptions(const std::vector<std::string>& args
         error = "give the steps either on the command line or with --script, not both";
         return std::nullopt;
     }
-    if (!o.list && o.steps.empty() && o.script.empty()) {
-        error = "give at least one step (brenlo-send --list shows them)";
+    if (o.reportMoves && !o.Probes()) {
+        error = "--report-moves goes with --report or --compare";
+        return std::nullopt;
+    }
+    if (o.Probes() && (!o.steps.empty() || !o.script.empty() || o.list)) {
+        error = std::string(o.report.empty() ? "--compare" : "--report")
+            + " takes no steps: it asks the camera every inquiry Brenlo knows by itself";
+        return std::nullopt;
+    }
+    if (!o.list && !o.Probes() && o.steps.empty() && o.script.empty()) {
+        error = "give at least one step (brenlo-send --list shows them), or --report FILE or --compare REPORT";
         return std::nullopt;
     }
     if (o.list && (!o.steps.empty() || !o.script.empty())) {
         error = "--list takes no steps";
+        return std::nullopt;
+    }
+    if (o.list && !o.junit.empty()) {
+        error = "--list runs nothing to write as JUnit";
         return std::nullopt;
     }
     return o;

@@ -53,6 +53,7 @@ std::optional<std::vector<Step>> ReadScript(std::istream& in, const std::string&
                                             const ProtocolSelection& protocol, std::string& error)
 {
     std::vector<Step> steps;
+    std::vector<std::size_t> lines;  // of each step
     std::string line;
     for (std::size_t number = 1; NextLine(in, line); ++number) {
         const std::string where = name + ":" + std::to_string(number) + ": ";
@@ -79,7 +80,7 @@ std::optional<std::vector<Step>> ReadScript(std::istream& in, const std::string&
                 words[1] += " " + words[i];
             words.resize(2);
         }
-        const auto read = ReadSteps(words, protocol, error);
+        const auto read = ReadStepWords(words, protocol, error);
         if (!read) {
             error = where + error;
             return std::nullopt;
@@ -93,9 +94,14 @@ std::optional<std::vector<Step>> ReadScript(std::istream& in, const std::string&
             return std::nullopt;
         }
         steps.push_back(read->front());
+        lines.push_back(number);
     }
     if (steps.empty()) {
         error = name + ": the script holds no step";
+        return std::nullopt;
+    }
+    if (const auto bad = LinkReadings(steps, error)) {
+        error = name + ":" + std::to_string(lines[*bad]) + ": " + error;
         return std::nullopt;
     }
     return steps;

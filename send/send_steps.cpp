@@ -1,7 +1,9 @@
 #include "send_steps.h"
 
 #include "control_ids.h"
+#include "inquiry_tables.h"
 #include "operations.h"
+#include "positions.h"
 #include "preset_command.h"
 #include "whole_number.h"
 
@@ -65,22 +67,51 @@ Step NamedStep(const operations::Operation& op, const ProtocolSelection& sel)
 void MotionsOfHex(Step& step, const ProtocolSelection& sel)
 {
     CommandFrame typed, named;
-    HexTextToBytes(step.frames[0], typed);
-    for (const operations::Operation& op : operations::Operations()) {
-        if (!op.name || (op.source != operations::Source::PressText && op.source != operations::Source::ReleaseText
-                         && op.source != operations::Source::ClickPair))
-            continue;
-        const Step n = NamedStep(op, sel);
-        for (std::size_t i = 0; i < n.frames.size(); ++i) {
-            HexTextToBytes(n.frames[i], named);
-            if (named != typed)
+    for (const HexCommandText& frame : step.frames) {
+        HexTextToBytes(frame, typed);
+        for (const operations::Operation& op : operations::Operations()) {
+            if (!op.name || (op.source != operations::Source::PressText && op.source != operations::Source::ReleaseText
+                             && op.source != operations::Source::ClickPair))
                 continue;
-            if (n.starts && i == 0)
-                step.starts |= n.starts;
-            else
-                step.stops |= n.stops;
+            const Step n = NamedStep(op, sel);
+            for (std::size_t i = 0; i < n.frames.size(); ++i) {
+                HexTextToBytes(n.frames[i], named);
+                if (named != typed)
+                    continue;
+                if (n.starts && i == 0)
+                    step.starts |= n.starts;
+                else
+                    step.stops |= n.stops;
+            }
         }
     }
+}
+
+// The protocol whose position inquiries a reading asks: VISCA or PELCO-D; nothing, with
+// `error` saying why, for another.
+std::optional<decode::LineProtocol> ReadingProtocol(const std::string& word, const ProtocolSelection& sel, std::string& error)
+{
+    if (sel.visca)
+        return decode::LineProtocol::Visca;
+    if (sel.pelcoD)
+        return decode::LineProtocol::PelcoD;
+    error = word + (sel.pelcoP ? " needs VISCA or PELCO-D: PELCO-P has no position inquiry"
+                               : " needs a protocol: give --protocol VISCA or PELCO-D, or set ytxy in the settings file");
+    return std::nullopt;
+}
+
+std::vector<HexCommandText> PositionInquiryTexts(decode::LineProtocol protocol)
+{
+    std::vector<HexCommandText> texts;
+    for (const InquiryRow* row : decode::PositionInquiries(protocol))
+        texts.push_back(row->text);
+    return texts;
+}
+
+// Whether a reading of `protocol` has `axis`: PELCO-D asks no focus.
+bool ReadsAxis(decode::LineProtocol protocol, decode::Axis axis)
+{
+    return protocol == decode::LineProtocol::Visca || axis != decode::Axis::Focus;
 }
 
 Step PresetStep(const PresetName& p, int n)
@@ -108,8 +139,8 @@ std::optional<HexCommandText> WholeHexText(const std::string& text)
 
 } // namespace
 
-std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args, const ProtocolSelection& protocol,
-                                           std::string& error)
+std::optional<std::vector<Step>> ReadStepWords(const std::vector<std::string>& args, const ProtocolSelection& protocol,
+                                               std::string& error)
 {
     std::vector<Step> steps;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -146,6 +177,8 @@ std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args,
             if (!n)
                 return std::nullopt;
             steps.push_back(PresetStep(*p, *n));
+            if (p->action == PresetAction::Set)
+                steps.back().preset = *n;
         } else if (word == kLearnName) {
             const auto n = number("a learning button 1 to 4", 1, static_cast<int>(kLearnIds.size()));
             if (!n)
@@ -165,8 +198,40 @@ std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args,
                 error = "hex needs whole byte pairs such as \"81 01 06 04 FF\", not '" + *v + "'";
                 return std::nullopt;
             }
-            Step step{"hex \"" + *text + "\"", {*text}};
-            MotionsOfHex(step, protocol);
+            steps.push_back(FramesStep("hex \"" + *text + "\"", {*text}, protocol));
+        } else if (word == "position" || word == "expect-still" || word == "expect-moved" || word == "expect-preset") {
+            const auto reads = ReadingProtocol(word, protocol, error);
+            if (!reads)
+                return std::nullopt;
+            Step step{word, {}};
+            step.inquiries = PositionInquiryTexts(*reads);
+            if (word == "position") {
+                step.reading = Reading::Position;
+            } else if (word == "expect-still") {
+                step.reading = Reading::ExpectStill;
+            } else if (word == "expect-moved") {
+                const std::string* v = value("a way: left, right, up, down, tele, wide, near or far");
+                if (!v)
+                    return std::nullopt;
+                step.way = FindWay(*v);
+                if (!step.way) {
+                    error = "expect-moved needs a way: left, right, up, down, tele, wide, near or far, not '" + *v + "'";
+                    return std::nullopt;
+                }
+                if (!ReadsAxis(*reads, step.way->axis)) {
+                    error = "expect-moved " + *v + " needs the focus position, which PELCO-D cannot ask";
+                    return std::nullopt;
+                }
+                step.reading = Reading::ExpectMoved;
+                step.name += " " + *v;
+            } else {
+                const auto n = number("a preset number 1 to 9", 1, 9);
+                if (!n)
+                    return std::nullopt;
+                step.reading = Reading::ExpectPreset;
+                step.preset = *n;
+                step.name += " " + std::to_string(*n);
+            }
             steps.push_back(std::move(step));
         } else {
             error = "unknown step '" + word + "' (brenlo-send --list shows every step)";
@@ -174,6 +239,59 @@ std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args,
         }
     }
     return steps;
+}
+
+std::optional<std::vector<Step>> ReadSteps(const std::vector<std::string>& args, const ProtocolSelection& protocol,
+                                           std::string& error)
+{
+    auto steps = ReadStepWords(args, protocol, error);
+    if (steps && LinkReadings(*steps, error))
+        return std::nullopt;
+    return steps;
+}
+
+std::optional<std::size_t> LinkReadings(std::vector<Step>& steps, std::string& error)
+{
+    bool read = false;  // a position step or an expectation came before
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        Step& step = steps[i];
+        switch (step.reading) {
+        case Reading::ExpectMoved:
+        case Reading::ExpectStill:
+            if (!read) {
+                error = step.name + " needs a position step before it: it compares a new reading with the last one";
+                return i;
+            }
+            break;
+        case Reading::ExpectPreset: {
+            // Every preset-set N before it reads where the preset is; the last one counts.
+            const std::string set = "preset-set " + std::to_string(step.preset);
+            bool found = false;
+            for (std::size_t j = 0; j < i; ++j)
+                if (steps[j].name == set) {
+                    steps[j].reading = Reading::PresetSet;
+                    steps[j].inquiries = step.inquiries;
+                    found = true;
+                }
+            if (!found) {
+                error = step.name + " needs a " + set + " before it: it compares with where the preset was set";
+                return i;
+            }
+            break;
+        }
+        default: break;
+        }
+        read = read || step.reading == Reading::Position || step.reading == Reading::ExpectMoved
+            || step.reading == Reading::ExpectStill || step.reading == Reading::ExpectPreset;
+    }
+    return std::nullopt;
+}
+
+Step FramesStep(std::string name, std::vector<HexCommandText> frames, const ProtocolSelection& protocol)
+{
+    Step step{std::move(name), std::move(frames)};
+    MotionsOfHex(step, protocol);
+    return step;
 }
 
 std::vector<Step> StopSteps(unsigned motions, const ProtocolSelection& protocol)
@@ -200,17 +318,39 @@ std::vector<ListedStep> ListSteps()
             add([&](const ProtocolSelection&) { return PresetStep(p, n); });
     for (int n = 1; n <= static_cast<int>(kLearnIds.size()); ++n)
         add([&](const ProtocolSelection&) { return LearnStep(n); });
+    // The readings, with the inquiries they ask in each protocol; nothing where the protocol
+    // has none.
+    std::vector<std::vector<std::string>> readings{{"position"}, {"expect-still"}};
+    for (const Way& w : Ways())
+        readings.push_back({"expect-moved", w.name});
+    for (int n = 1; n <= 9; ++n)
+        readings.push_back({"expect-preset", std::to_string(n)});
+    for (const auto& words : readings)
+        add([&](const ProtocolSelection& sel) {
+            std::string error;
+            const auto read = ReadStepWords(words, sel, error);
+            return read ? read->front() : Step{words.size() == 1 ? words[0] : words[0] + " " + words[1], {}};
+        });
     return list;
 }
 
 std::string FramesText(const Step& step)
 {
-    if (step.frames.empty())
+    if (step.frames.empty() && step.inquiries.empty())
         return "-";
     std::string text;
     for (const HexCommandText& f : step.frames)
         text += (text.empty() ? "" : " / ") + f;
+    for (std::size_t i = 0; i < step.inquiries.size(); ++i)
+        text += (i == 0 ? text.empty() ? "" : " + " : ", ") + step.inquiries[i];
     return text;
+}
+
+std::vector<HexCommandText> SentFrames(const Step& step)
+{
+    std::vector<HexCommandText> sent = step.frames;
+    sent.insert(sent.end(), step.inquiries.begin(), step.inquiries.end());
+    return sent;
 }
 
 } // namespace send

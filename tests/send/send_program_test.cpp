@@ -789,8 +789,18 @@ TEST(SendList, EveryNameWithItsBytesPerProtocolAndHelp)
     const SendRun json = RunSend({"--list", "--json"});
     EXPECT_EQ(json.status, 0);
     const auto names = json.Json();
-    EXPECT_EQ(names.size(), std::size(kNames));
+    // The readings besides: position, expect-still, expect-moved in eight ways, expect-preset 1-9.
+    EXPECT_EQ(names.size(), std::size(kNames) + 19);
     for (const QJsonObject& n : names) {
+        if (n["step"] == "position" || n["step"] == "expect-moved left") {
+            EXPECT_EQ(Strings(n["VISCA"].toArray()), (std::vector<std::string>{"81 09 06 12 FF", "81 09 04 47 FF", "81 09 04 48 FF"}));
+            EXPECT_EQ(Strings(n["PELCO-D"].toArray()),
+                      (std::vector<std::string>{"FF 01 00 51 00 00 52", "FF 01 00 53 00 00 54", "FF 01 00 55 00 00 56"}));
+            EXPECT_TRUE(n["PELCO-P"].toArray().isEmpty());
+        }
+        if (n["step"] == "expect-moved near") {
+            EXPECT_TRUE(n["PELCO-D"].toArray().isEmpty()) << "PELCO-D asks no focus";
+        }
         if (n["step"] == "camera-address") {
             EXPECT_EQ(Strings(n["VISCA"].toArray()), (std::vector<std::string>{"88 30 01 FF"}));
             EXPECT_TRUE(n["PELCO-D"].toArray().isEmpty());
