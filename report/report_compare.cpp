@@ -148,7 +148,9 @@ std::vector<std::string> CompareInquiry(const InquiryResult& unit, const Inquiry
     // PELCO-D, which position it answers.
     const bool sameFrame = visca ? u.size() >= 2 && u[1] == r[1]
                                  : u.size() == 7 && std::equal(u.begin(), u.begin() + 4, r.begin());
-    if (!sameFrame || Shape(uv) != Shape(rv))
+    // VISCA gives most numbers as nibbles: which bytes are is the reply's shape. PELCO-D's
+    // values are whole bytes.
+    if (!sameFrame || (visca && Shape(uv) != Shape(rv)))
         return {"a reply of another shape: " + BytesToHexText(u) + ", the reference's " + BytesToHexText(r)};
     if (!changes && !std::equal(uv.begin(), uv.end(), rv.begin(), rv.end()))
         return {"another value: " + BytesToHexText(u) + ", the reference's " + BytesToHexText(r)};

@@ -20,9 +20,9 @@ struct Case {
     std::string name;
     double seconds = 0;
     Kind kind = Kind::Passed;
-    std::string type;     // the failure's or error's result: "not as expected", "differs", "line lost"
-    std::string message;  // its verdict
-    std::string body;     // the step's text line
+    std::string type = {};     // the failure's or error's result: "not as expected", "differs", "line lost"
+    std::string message = {};  // its verdict
+    std::string body = {};     // the step's text line
 };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }

@@ -141,14 +141,17 @@ const char* SendUsage() noexcept
 {
     return R"(usage: brenlo-send [--port COMn | --device PATH-OR-URL] [--settings FILE]
                    [--protocol VISCA|PELCO-D|PELCO-P] [--reply-timeout MS] [--retries N]
-                   [--pace MS] [--json] STEP...
+                   [--pace MS] [--tolerance N] [--json] [--junit FILE] STEP...
        brenlo-send [OPTIONS] --script FILE|-
+       brenlo-send [OPTIONS] --report FILE [--report-moves]
+       brenlo-send [OPTIONS] --compare REPORT [--report-moves] [--report FILE]
        brenlo-send --list [--json]
        brenlo-send --help | --version
 
 Sends the steps in order on the line the dialog would use, reads what comes back after each
 frame and judges it: one line per step with the time, the bytes sent, the answers decoded
-and the round trip.
+and the round trip. With --report or --compare it asks the camera what it is and what it
+has instead, and writes or checks its camera report.
 
   --port COMn        the port to open, through the [ports] mapping of the settings file
                      (default: the file's portcom, else COM3)
@@ -171,7 +174,29 @@ and the round trip.
                      (- reads standard input); blank lines and lines starting with # are
                      skipped. The whole script is read before anything is sent: an error
                      names FILE:LINE and is status 2
+  --tolerance N      how far an axis may go, in the camera's units (VISCA's position
+                     numbers, PELCO-D's hundredths of a degree), and still count as not
+                     moved: expect-moved needs more, expect-still and expect-preset no more
+                     (0 to 65535, default 32: about two degrees of a VISCA head's pan)
+  --report FILE      ask the camera every inquiry Brenlo knows (the version inquiry first),
+                     then try every command that leaves it as it was (each sets again the
+                     value its inquiry read), and write what came of each (the reply, the
+                     error, no reply) to FILE as a camera report (format 1, "brenlo camera
+                     report"). VISCA or PELCO-D (PELCO-D: its three position queries). An
+                     entry that is refused or unanswered is recorded, and the run goes on
+  --report-moves     with --report or --compare, also the moves undone at once (pan, tilt,
+                     zoom and focus: the move, 100 ms, its stop) and the position commands
+  --compare REPORT   probe the camera as --report does and compare every entry with the
+                     reference unit's report REPORT (Brenlo's or the public format's):
+                     what it is (vendor, model, ROM), each inquiry answered or refused, a
+                     reply of another length, shape or value (positions and other values
+                     that change with use by their shape only), each command taken or
+                     refused. Status 0 when it answers as the reference does, 6 when not;
+                     each difference is named on its step's line and at the end
   --json             one JSON object per step instead of text
+  --junit FILE       also write the run as JUnit XML to FILE, written whole at the end: one
+                     test case per step (per compared entry with --compare) with its time,
+                     a failed step a failure with its verdict and its answers
   --list             print every step name with its bytes in each protocol
   --help             this text
   --version          the version
@@ -195,6 +220,20 @@ Steps:
   hex "81 01 06 04 FF"
                      any frame, as hex byte pairs
   wait MS            pause; answers that arrive meanwhile are shown
+  position           ask where the camera is: VISCA's pan/tilt, zoom and focus position
+                     inquiries, PELCO-D's pan, tilt and zoom queries, one after the other
+  expect-moved DIR   read the position again; it passes when DIR's axis went that way
+                     from the last reading by more than --tolerance (DIR: left right up
+                     down tele wide near far; near and far need VISCA)
+  expect-still       read the position again; it passes when no axis went further than
+                     --tolerance from the last reading
+  expect-preset N    read the position again; it passes when every axis is within
+                     --tolerance of where it was after preset-set N (that preset-set then
+                     reads the position once its command is carried out)
+                     The last reading is that of a position step or an earlier expectation;
+                     an expectation needs one before it (status 2). A camera that does not
+                     answer the position inquiries fails it as no answer (status 4), one
+                     that refuses them as an error (3): either way its motion is not known
 
 Answers: a VISCA command is carried out when its completion comes from the socket its ACK
 named (an ACK alone is not enough), an inquiry when its answer comes, the address set when
@@ -214,14 +253,20 @@ message once more with the next number. To a repeat it means the camera refused 
 repeat, and the answers to the first sending judge the step. Any other control error is an
 error.
 
-Exit status: 0 every step carried out (completion, echo, answer, or no answer expected);
-1 the line could not be opened or was lost, or cannot carry a step's frame (a Modbus frame
-on a VISCA-over-IP line); 2 bad arguments or a bad script (nothing is sent); 3 the device answered with an
-error or an exception; 4 an answer was expected and none came in time; 5 the output could
-not be written (a closed pipe, a full disk); 130 SIGINT, 143 SIGTERM.
-The steps stop at the first that fails. A run that ends early for any of these reasons
-first sends the stop of every motion it set going and did not end (pan/tilt, zoom, focus),
-each with its line; a second signal ends it at once.
+Exit status: 0 every step carried out (completion, echo, answer, or no answer expected),
+every expectation met, the unit answers as the reference does; 1 the line could not be
+opened or was lost, or cannot carry a step's frame (a Modbus frame on a VISCA-over-IP
+line); 2 bad arguments, a bad script or a reference report that cannot be read, a file
+that cannot be made (nothing is sent); 3 the device answered with an error or an
+exception; 4 an answer was expected and none came in time (with --report or --compare: the
+camera answered nothing at all); 5 the output could not be written (a closed pipe, a full
+disk, the JUnit file or the camera report at the end); 6 the camera answered but did not
+do it: an expectation not met, or a unit that does not answer as its reference does;
+130 SIGINT, 143 SIGTERM.
+The steps stop at the first that fails (a probe goes on past an entry that is refused or
+unanswered). A run that ends early for any of these reasons, and a probe at its end, first
+sends the stop of every motion it set going and did not end (pan/tilt, zoom, focus), each
+with its line; a second signal ends it at once.
 )";
 }
 

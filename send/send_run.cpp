@@ -63,8 +63,8 @@ Outcome Ask(CMSComm& comm, Listener& listener, const std::vector<HexCommandText>
                               : Outcome::Interrupted;
 }
 
-// The step's messages whose question is one of its inquiries, read as a position; the
-// inquiry whose answer gives none, in `unread`.
+// The step's messages whose question is one of its inquiries, read as a position; the first
+// inquiry whose answer gives none (it had none, or an error), in `unread`.
 decode::Position ReadingOf(const Step& step, const StepReport& r, std::string& unread)
 {
     decode::Position p;
@@ -79,21 +79,6 @@ decode::Position ReadingOf(const Step& step, const StepReport& r, std::string& u
         }
     }
     return p;
-}
-
-// The position inquiry of `step` that got no final answer, for the verdict of a reading
-// that could not be taken.
-std::string Unanswered(const Step& step, const StepReport& r)
-{
-    for (const HexCommandText& inquiry : step.inquiries) {
-        const CommandFrame asked = Bytes(inquiry);
-        const auto m = std::find_if(r.asked.begin(), r.asked.end(), [&](const AskedMessage& a) {
-            return std::equal(asked.begin(), asked.end(), a.question.bytes().begin(), a.question.bytes().end());
-        });
-        if (m == r.asked.end() || !m->settled)
-            return inquiry;
-    }
-    return {};
 }
 
 bool IsExpectation(Reading r) { return r == Reading::ExpectMoved || r == Reading::ExpectStill || r == Reading::ExpectPreset; }
@@ -243,9 +228,10 @@ private:
             return;
         if (r.outcome != Outcome::CarriedOut) {
             if (IsExpectation(step.reading) && (r.outcome == Outcome::NoAnswer || r.outcome == Outcome::DeviceError)) {
-                const std::string inquiry = Unanswered(step, r);
+                std::string inquiry;
+                ReadingOf(step, r, inquiry);
                 r.verdict = "cannot judge: " + std::string(r.outcome == Outcome::NoAnswer ? "no answer to" : "the camera refused")
-                    + " the position inquiry " + (inquiry.empty() ? FramesText(step) : inquiry);
+                    + " the position inquiry " + inquiry;
             }
             return;
         }

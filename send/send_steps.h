@@ -46,11 +46,11 @@ struct Step {
     Reading reading = Reading::None;
     // A reading's position inquiries (decode::PositionInquiries), asked one after the other
     // once the step's frames are answered, each waiting for its answer.
-    std::vector<HexCommandText> inquiries;
+    std::vector<HexCommandText> inquiries = {};
     const Way* way = nullptr;           // expect-moved's DIR
     int preset = 0;                     // preset-set N, expect-preset N
     ReportEntry entry = ReportEntry::None;
-    std::string key;                    // the entry's key: "white_balance"
+    std::string key = {};               // the entry's key: "white_balance"
 };
 
 // The step arguments, in order, read into steps: NAME, NAME N (preset-set/-call/-clear 1 to 9,
