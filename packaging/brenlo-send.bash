@@ -1,6 +1,6 @@
-# bash completion for brenlo-send: options from its --help, steps and their numbers from
-# its --list, so that both follow the program that is installed; serial devices as
-# brenlo-monitor's completion offers them.
+# bash completion for brenlo-send: options from its --help, steps and their numbers or ways
+# from its --list, so that both follow the program that is installed; serial devices as
+# brenlo-monitor's completion offers them; files after the options that name one.
 
 declare -F _brenlo_serial_devices >/dev/null || . "${BASH_SOURCE[0]%/*}/brenlo-monitor"
 
@@ -22,13 +22,16 @@ _brenlo_send()
             COMPREPLY+=($(compgen -W 'tcp:// rfc2217:// udp:// visca-ip://' -- "$cur"))
             compopt -o nospace
             return ;;
-        --settings | --script)
+        --settings | --script | --junit | --report)
             _filedir
+            return ;;
+        --compare)
+            _filedir json
             return ;;
         --protocol)
             COMPREPLY=($(compgen -W 'VISCA PELCO-D PELCO-P' -- "$cur"))
             return ;;
-        --reply-timeout | --retries | wait | hex)
+        --reply-timeout | --retries | --pace | --tolerance | wait | hex)
             return ;;
     esac
 
@@ -37,11 +40,12 @@ _brenlo_send()
         return
     fi
 
-    # --list prints one step per line that starts in the first column; "preset-call 2" is a
-    # name and its number.
+    # --list prints one step per line that starts in the first column, then the protocol
+    # ("every", "VISCA", ...); "preset-call 2" and "expect-moved left" are a name and what it
+    # takes.
     local list numbers
     list=$("$1" --list 2>/dev/null) || return
-    numbers=$(awk -v step="$prev" '/^[^ ]/ && $1 == step && $2 ~ /^[0-9]+$/ { print $2 }' <<<"$list")
+    numbers=$(awk -v step="$prev" '/^[^ ]/ && $1 == step && $2 !~ /^(every|VISCA|PELCO-D|PELCO-P)$/ { print $2 }' <<<"$list")
     if [[ -n $numbers ]]; then
         COMPREPLY=($(compgen -W "$numbers" -- "$cur"))
         return

@@ -7,6 +7,8 @@
 
 #include <QJsonDocument>
 
+#include <csignal>
+
 namespace send_test {
 
 std::vector<QJsonObject> SendRun::Json() const
@@ -77,6 +79,44 @@ MonitorLine::Heard MonitorLine::ToEnd()
         (o["answer"].toBool() ? heard.answered : heard.received).push_back(o["bytes"].toString().toStdString());
     }
     return heard;
+}
+
+ModelCamera::ModelCamera(const std::string& kind, std::vector<std::string> options)
+{
+    std::vector<std::string> args{"--json"};
+    if (kind == "pty")
+        args.insert(args.end(), {"--virtual", "--stay"});
+    else
+        args.insert(args.end(), {"--listen", kind + ":0"});
+    args.push_back("--answer");
+    args.insert(args.end(), options.begin(), options.end());
+    m_process = std::make_unique<ChildProcess>(BRENLO_MONITOR_PATH, args);
+    const auto first = m_process->ReadLine();
+    EXPECT_TRUE(first.has_value()) << m_process->RemainingError();
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(first.value_or("{}"))).object();
+    m_device = (kind == "pty" ? o["virtual_line"] : o["listening"]).toString().toStdString();
+    EXPECT_FALSE(m_device.empty()) << first.value_or("");
+}
+
+ModelCamera::~ModelCamera()
+{
+    if (m_process->Running())
+        Stop();
+}
+
+std::vector<MonitorRecord> ModelCamera::Stop()
+{
+    // What it printed is read to its end first: a monitor whose output waits in a full pipe
+    // cannot finish writing it, nor end.
+    m_process->Signal(SIGTERM);
+    std::vector<MonitorRecord> records;
+    while (auto line = m_process->ReadLine(milliseconds(5000))) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
+        if (o.contains("bytes"))
+            records.push_back({o["answer"].toBool(), o["bytes"].toString().toStdString(), o["time_s"].toDouble()});
+    }
+    EXPECT_EQ(m_process->WaitExit(), 0);
+    return records;
 }
 
 } // namespace send_test

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,30 @@ public:
 private:
     ChildProcess m_process;
     std::string m_path;
+};
+
+// What brenlo-monitor printed of one frame: received, or an answer the camera model wrote.
+struct MonitorRecord {
+    bool answer = false;
+    std::string bytes;
+    double timeS = 0;
+};
+
+// brenlo-monitor --json --answer as the camera that moves, on one kind of line: "pty" (its
+// virtual line, kept from one run to the next with --stay), "tcp" or "visca-ip" (--listen on
+// loopback), with `options` after --answer.
+class ModelCamera {
+public:
+    ModelCamera(const std::string& kind, std::vector<std::string> options);
+    ~ModelCamera();
+    // What brenlo-send --device takes.
+    const std::string& Device() const { return m_device; }
+    // Stops the monitor: every frame it printed, received and answered, in order.
+    std::vector<MonitorRecord> Stop();
+
+private:
+    std::unique_ptr<ChildProcess> m_process;
+    std::string m_device;
 };
 
 // The device the test plays: a pseudo-terminal line whose slave brenlo-send opens, raw from
