@@ -1,9 +1,11 @@
 // The camera report a --report run makes (report/camera_report.h): every step that stands for
 // an inquiry or a command gives its entry, in the run's order; what the camera is comes from
-// its answer to the version inquiry. The file is written whole when the run ends.
+// its answer to the version inquiry. The file is written whole when the run ends, unless the
+// probe was cut short.
 
 #include "run_writer.h"
 
+#include "exit_status.h"
 #include "report_making.h"
 
 namespace send {
@@ -23,8 +25,12 @@ public:
         return true;
     }
 
-    bool End(const RunEnd&) override
+    bool End(const RunEnd& end) override
     {
+        // A probe cut short (the line lost, the output gone, a signal) is no report of the
+        // camera: the file is left as it was.
+        if (end.status == kLineFailed || end.status == kOutputFailed || end.status >= 128)
+            return true;
         for (const report::InquiryResult& i : m_report.inquiries)
             if (i.reply)
                 if (const auto camera = report::CameraOfVersionReply(*i.reply))

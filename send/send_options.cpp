@@ -183,7 +183,8 @@ has instead, and writes or checks its camera report.
                      value its inquiry read), and write what came of each (the reply, the
                      error, no reply) to FILE as a camera report (format 1, "brenlo camera
                      report"). VISCA or PELCO-D (PELCO-D: its three position queries). An
-                     entry that is refused or unanswered is recorded, and the run goes on
+                     entry that is refused or unanswered is recorded, and the run goes on;
+                     a probe cut short (the line lost, a signal) leaves FILE as it was
   --report-moves     with --report or --compare, also the moves undone at once (pan, tilt,
                      zoom and focus: the move, 100 ms, its stop) and the position commands
   --compare REPORT   probe the camera as --report does and compare every entry with the

@@ -6,6 +6,7 @@
 // The run only runs: each step's report goes to the run's writers (run_writer.h).
 
 #include "camera_report.h"
+#include "exit_status.h"
 #include "expectations.h"
 #include "mscomm.h"
 #include "run_writer.h"
@@ -30,19 +31,6 @@ struct RunOptions {
     ProtocolSelection protocol{};  // the stops sent on the way out are this protocol's
     int paceMs = kDefaultPaceMs;   // the quiet time before a message on a numbered line
     int tolerance = kDefaultTolerance;  // how far an axis may go and count as still, in its units
-};
-
-// Exit statuses of brenlo-send.
-enum ExitStatus {
-    kCarriedOut = 0,  // every step carried out, or no answer expected
-    kLineFailed = 1,  // the line could not be opened, was lost, or cannot carry a step's frame
-    kBadArguments = 2,
-    kDeviceError = 3, // the device answered with an error or an exception
-    kNoAnswer = 4,    // an answer was expected and none came in time
-    kOutputFailed = 5, // the output could not be written (a closed pipe, a full disk)
-    kNotAsExpected = 6, // the camera answered but did not do it: an expectation not met, or
-                        // a unit that does not answer as its reference does
-    // 128 + the signal's number: SIGINT (130) or SIGTERM (143) ended the run
 };
 
 // Runs `steps` in order on `comm` (open, keeping its input), handing each step's report to

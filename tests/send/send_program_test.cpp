@@ -715,6 +715,16 @@ TEST(SendArguments, BadArgumentsSendNothing)
         {{"--list", "--script", "-"}, "brenlo-send: --list takes no steps"},
         {{"--script", "-", "left"}, "brenlo-send: give the steps either on the command line or with --script, not both"},
         {{"--script"}, "brenlo-send: --script needs a file of steps, or - for standard input"},
+        {{"--tolerance", "far", "position"}, "brenlo-send: --tolerance needs a count of the camera's units from 0 to 65535, not 'far'"},
+        {{"left", "expect-moved", "up", "stop"}, "brenlo-send: expect-moved up needs a position step before it"},
+        {{"--report"}, "brenlo-send: --report needs a file"},
+        {{"--report", "r.json", "left"}, "brenlo-send: --report takes no steps"},
+        {{"--compare", "r.json", "--script", "-"}, "brenlo-send: --compare takes no steps"},
+        {{"--report-moves", "left"}, "brenlo-send: --report-moves goes with --report or --compare"},
+        {{"--protocol", "PELCO-P", "--report", "r.json"}, "brenlo-send: --report needs VISCA or PELCO-D"},
+        {{"--compare", "/nonexistent/reference.json"}, "brenlo-send: cannot read the camera report /nonexistent/reference.json: "},
+        {{"--report", "/nonexistent/folder/r.json"}, "brenlo-send: cannot write the camera report /nonexistent/folder/r.json: "},
+        {{"--junit", "/nonexistent/folder/run.xml", "left"}, "brenlo-send: cannot write the JUnit file /nonexistent/folder/run.xml: "},
     };
     DeviceLine line;
     ScratchSettings settings("VISCA");
@@ -738,6 +748,15 @@ TEST(SendArguments, BadArgumentsSendNothing)
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.error.find("brenlo-send: left needs a protocol: give --protocol VISCA, PELCO-D or PELCO-P"), std::string::npos)
         << run.error;
+    EXPECT_TRUE(line.Read(SIZE_MAX, milliseconds(100)).empty());
+
+    // A reference of another protocol than the run's.
+    ScratchDir dir;
+    ASSERT_TRUE(WriteText(dir.file("pelco.json"), R"({"report": "brenlo camera report", "format": 1, "protocol": "pelco-d"})"));
+    const SendRun other = RunSend({"--settings", settings.Path(), "--port", "COM1", "--compare", dir.file("pelco.json")});
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.error.find("the reference " + dir.file("pelco.json") + " is a report of pelco-d, the run's protocol is visca"),
+              std::string::npos) << other.error;
     EXPECT_TRUE(line.Read(SIZE_MAX, milliseconds(100)).empty());
 }
 
