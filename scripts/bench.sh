@@ -25,4 +25,5 @@ echo "== serial send and pairs"; "$build/bench/serial/serial_bench"
 echo "== network lines";        "$build/bench/serial/network_bench"
 echo "== brenlo-send round trip"; "$build/bench/send/send_round_trip" 500
 echo "== brenlo-send start-up";  "$build/bench/send/send_startup" 30
+echo "== brenlo-send --report and position"; "$build/bench/send/probe_bench" 5
 echo "== start-up, memory";      bench/app/run_app_bench.sh "$build" 40 "$cycles"
