@@ -171,9 +171,10 @@ private:
     // test cases and a report lists them in the run's order.
     std::string Numbered(const std::string& name)
     {
-        char number[16];
-        std::snprintf(number, sizeof number, "%03zu ", m_cases.size() + 1);
-        return number + name;
+        std::string number = std::to_string(m_cases.size() + 1);
+        if (number.size() < 3)
+            number.insert(0, 3 - number.size(), '0');
+        return number + " " + name;
     }
 
     bool Failed(const QSaveFile& file)

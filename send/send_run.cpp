@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace send {
@@ -123,11 +124,13 @@ public:
         m_answered = m_answered || std::any_of(r.asked.begin(), r.asked.end(), [](const AskedMessage& a) { return !a.answers.empty(); });
 
         bool written = true;
-        for (RunWriter* w : m_writers)
-            if (!w->Step(step, r)) {
-                written = false;
+        for (RunWriter* w : m_writers) {
+            if (w->Step(step, r))
+                continue;
+            written = false;
+            if (m_failed.insert(w).second)  // said once: the lines after it are dropped
                 std::fprintf(stderr, "brenlo-send: the output cannot be written: %s\n", w->Problem().c_str());
-            }
+        }
         if (!written)
             return kOutputFailed;
         switch (r.outcome) {
@@ -290,6 +293,7 @@ private:
     std::optional<decode::Position> m_last;           // the last reading of a position step or an expectation
     std::map<int, decode::Position> m_presets;        // read after preset-set N
     std::function<void(const Step&, StepReport&)> m_entryTaken;
+    std::set<const RunWriter*> m_failed;              // writers that could not write
 };
 
 // The steps of a probe's inquiries in `protocol`'s table.
