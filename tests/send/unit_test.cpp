@@ -449,7 +449,7 @@ Planted Plant(const std::string& made, const std::string& path, bool publicForma
     }
     o["commands"] = commands;
     if (publicFormat) {
-        o["report"] = "obs-ptz camera report";
+        o["report"] = report::kPublicMarker;
         o["plugin_version"] = o.value("program");
         o.remove("program");
         o["type"] = "visca-over-tcp";
