@@ -10,9 +10,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QMetaObject>
+
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -163,26 +173,125 @@ struct WallClockTexts {
         std::snprintf(o, sizeof o, "%c%02d:%02d", offsetS < 0 ? '-' : '+', std::abs(offsetS) / 3600, std::abs(offsetS) / 60 % 60);
         offset = o;
     }
+    // ".789"
+    static void AppendMillis(std::string& out, std::int64_t wallMs)
+    {
+        const int ms = static_cast<int>(((wallMs % 1000) + 1000) % 1000);
+        const char digits[4] = {'.', static_cast<char>('0' + ms / 100), static_cast<char>('0' + ms / 10 % 10),
+                                static_cast<char>('0' + ms % 10)};
+        out.append(digits, sizeof digits);
+    }
     static std::string Millis(std::int64_t wallMs)
     {
-        char m[8];
-        std::snprintf(m, sizeof m, ".%03d", static_cast<int>(((wallMs % 1000) + 1000) % 1000));
+        std::string m;
+        AppendMillis(m, wallMs);
         return m;
+    }
+    // "2024-05-01T12:34:56.789+08:00"
+    void AppendIso(std::string& out, std::int64_t wallMs)
+    {
+        For(wallMs);
+        out += iso;
+        AppendMillis(out, wallMs);
+        out += offset;
     }
 };
 
 WallClockTexts& WallClock()
 {
-    // The log lives on the GUI thread.
+    // The log lives on the GUI thread; the recording's writer has a clock of its own.
     static WallClockTexts texts;
     return texts;
 }
 
-std::string Seconds(std::int64_t ns, const char* format = "%.6f")
+// `ns` in seconds with `decimals` digits after the point, as printf's "%.6f" of the double
+// ns / 1e9 writes it (std::to_chars rounds as printf does).
+void AppendSeconds(std::string& out, std::int64_t ns, int decimals)
 {
-    char number[48];
-    std::snprintf(number, sizeof number, format, static_cast<double>(ns) / 1e9);
-    return number;
+    char number[48];  // room for the 11 digits before the point that 64 bits of ns have at most
+    out.append(number, std::to_chars(number, number + sizeof number, static_cast<double>(ns) / 1e9,
+                                     std::chars_format::fixed, decimals).ptr);
+}
+
+// What a frame record's JSON line holds apart from its times. Recording makes these once for
+// each distinct frame and verdict, which a flood of answers repeats.
+struct JsonParts {
+    std::string frame;    // ',"protocol":"VISCA",...,"meaning":"..."'
+    std::string verdict;  // ',"sent":true,"verdict":"completion","reply":"..."'
+    std::string flags;    // ',"late":true,"settles_nothing":true'
+    bool judged = false;  // it has a verdict: the round trip and the question's time go with it
+};
+
+JsonParts JsonPartsOf(const decode::LineFrame& frame, bool sent, Verdict verdict, std::string_view reply, bool late,
+                      bool unsettled)
+{
+    JsonParts parts;
+    decode::AppendJsonFrameFields(parts.frame, frame);
+    if (sent)
+        parts.verdict += ",\"sent\":true";
+    if (const char* word = JsonVerdict(verdict)) {
+        parts.judged = true;
+        parts.verdict += ",\"verdict\":";
+        decode::AppendJsonString(parts.verdict, word);
+        if (!reply.empty()) {
+            parts.verdict += ",\"reply\":";
+            decode::AppendJsonString(parts.verdict, reply);
+        }
+        if (late)
+            parts.flags += ",\"late\":true";
+        if (unsettled)
+            parts.flags += ",\"settles_nothing\":true";
+    }
+    return parts;
+}
+
+// The times of a record's JSON line, which change from record to record.
+struct JsonTimes {
+    std::int64_t timeNs = 0;
+    std::int64_t wallMs = 0;
+    std::optional<std::int64_t> gapNs;
+    std::optional<std::int64_t> roundTripNs;
+    std::optional<std::int64_t> questionTimeNs;
+};
+
+void AppendFrameJson(std::string& out, const JsonParts& parts, const JsonTimes& t, WallClockTexts& clock)
+{
+    decode::AppendJsonTimes(out, t.timeNs, t.gapNs);
+    out += parts.frame;
+    out += ",\"wall_time\":\"";
+    clock.AppendIso(out, t.wallMs);
+    out += '"';
+    out += parts.verdict;
+    if (parts.judged) {
+        if (t.roundTripNs) {
+            out += ",\"round_trip_ms\":";
+            AppendSeconds(out, *t.roundTripNs * 1000, 3);
+        }
+        out += parts.flags;
+        if (t.questionTimeNs) {
+            out += ",\"question_time_s\":";
+            AppendSeconds(out, *t.questionTimeNs, 6);
+        }
+    }
+    out += '}';
+}
+
+void AppendEventJson(std::string& out, CLineLog::Event event, std::string_view text, const JsonTimes& t, WallClockTexts& clock)
+{
+    out += "{\"time_s\":";
+    AppendSeconds(out, t.timeNs, 6);
+    out += ",\"wall_time\":\"";
+    clock.AppendIso(out, t.wallMs);
+    out += "\",\"gap_ms\":";
+    if (t.gapNs)
+        AppendSeconds(out, *t.gapNs * 1000, 3);
+    else
+        out += "null";
+    out += ",\"event\":";
+    decode::AppendJsonString(out, JsonEvent(event));
+    out += ",\"text\":";
+    decode::AppendJsonString(out, text);
+    out += '}';
 }
 
 QString SaveProblem(const profile_file::WriteProblem& problem)
@@ -219,6 +328,408 @@ QString WriteProblemText(const profile_file::WriteProblem& problem)
     return QStringLiteral("写入失败（%1）").arg(QString::fromLocal8Bit(problem.detail.c_str()));
 }
 
+// The recording's writer, a thread that formats the lines and appends each batch whole, in the
+// order handed. The GUI thread hands it what each line needs (Take), a batch at a time (Hand),
+// and pays little for it: a flood repeats few distinct frames and verdicts, so a line goes as
+// the slot of its kind (everything of the line but its times, kept by both sides for the last
+// kKinds kinds seen) and its times, a few bytes; a kind not kept goes whole first. The writer
+// makes each kind's JSON parts once. A write that fails ends the writing (what was handed after
+// it is dropped), and the log is told on its own thread.
+class CLineLog::Recorder {
+public:
+    Recorder(CLineLog& log, std::uint64_t number) : m_log(log), m_number(number), m_startWallMs(log.m_startWallMs) {}
+    ~Recorder() { Finish(); }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    std::uint64_t Number() const { return m_number; }
+
+    bool Open(const std::string& path, profile_file::WriteProblem* why)
+    {
+        if (!m_file.Open(path, why))
+            return false;
+        try {
+            m_thread = std::thread([this] { Run(); });
+        } catch (const std::system_error& e) {
+            m_file.Close();
+            if (why)
+                *why = {profile_file::WriteFault::Other, e.what()};
+            return false;
+        }
+        return true;
+    }
+
+    // What `r`'s line needs, for the next Hand.
+    void Take(const Record& r)
+    {
+        Batch& batch = m_filling;
+        ++batch.lines;
+        const bool event = r.direction == Direction::Event;
+        std::size_t slot = 0;
+        if (!event) {
+            while (slot < kKinds && !m_kinds[slot].Holds(r))
+                ++slot;
+        }
+        // Room for the line: its kind when it is new, an event's text.
+        std::size_t most = kMaxLine;
+        if (slot == kKinds)
+            most += sizeof(KindHead) + r.frame.size + r.frame.inquirySize + r.reply.size();
+        else if (event)
+            most += 1 + kMaxNumber + r.reply.size();
+        if (batch.bytes.size() - batch.used < most)
+            batch.bytes.resize(std::max(2 * batch.bytes.size(), batch.used + most));
+        char* out = batch.bytes.data() + batch.used;
+
+        if (event) {
+            *out++ = static_cast<char>(kEventLine);
+        } else if (slot < kKinds) {
+            *out++ = static_cast<char>(slot);
+        } else {
+            slot = m_nextKind;
+            m_nextKind = (m_nextKind + 1) % kKinds;
+            Kind& kind = m_kinds[slot];
+            kind.Keep(r);
+            *out++ = static_cast<char>(kNewKind | slot);
+            std::memcpy(out, &kind.head, sizeof(KindHead));
+            out += sizeof(KindHead);
+            std::memcpy(out, kind.text.data(), kind.text.size());
+            out += kind.text.size();
+        }
+        const std::int64_t delta = r.frame.timeNs - m_lastTimeNs;
+        m_lastTimeNs = r.frame.timeNs;
+        std::uint8_t flags = 0;
+        if (r.gapNs)
+            flags |= *r.gapNs == delta ? kGapIsDelta : kGap;
+        if (r.roundTripNs)
+            flags |= kRoundTrip;
+        if (r.questionTimeNs)
+            flags |= kQuestionTime;
+        *out++ = static_cast<char>(flags);
+        out = PutSigned(out, delta);
+        if (flags & kGap)
+            out = PutSigned(out, *r.gapNs);
+        if (flags & kRoundTrip)
+            out = PutSigned(out, *r.roundTripNs);
+        if (flags & kQuestionTime)
+            out = PutSigned(out, *r.questionTimeNs);
+        if (event) {
+            *out++ = static_cast<char>(r.event);
+            out = PutNumber(out, r.reply.size());
+            std::memcpy(out, r.reply.data(), r.reply.size());
+            out += r.reply.size();
+        }
+        batch.used = static_cast<std::size_t>(out - batch.bytes.data());
+    }
+
+    // The records taken since the last Hand, to be appended as one batch. Waits while the
+    // writer is far behind, as a write to a slow disk would.
+    void Hand()
+    {
+        if (m_filling.lines == 0)
+            return;
+        const std::size_t bytes = m_filling.used;
+        {
+            std::unique_lock lock(m_mutex);
+            m_room.wait(lock, [&] { return m_queuedBytes < kMaxQueuedBytes; });
+            m_queue.push_back(std::move(m_filling));
+            m_queuedBytes += bytes;
+            m_filling = Batch();
+            if (!m_spare.empty()) {
+                m_filling = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+            // A writer that looks again soon needs no waking, which would cost this thread more
+            // than the rest of the hand-over.
+            if (!m_asleep)
+                return;
+        }
+        m_wake.notify_one();
+    }
+
+    // Waits until every batch handed is written (or dropped after a failure), ends the thread
+    // and closes the file; the write's failure, if there was one.
+    std::optional<profile_file::WriteProblem> Finish()
+    {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_stopping = true;
+            }
+            m_wake.notify_one();
+            m_thread.join();
+        }
+        m_file.Close();
+        return m_failure;
+    }
+
+private:
+    static constexpr std::size_t kMaxQueuedBytes = 64u << 20;
+    // How long a busy writer waits before it looks for more, and so how late a batch handed to
+    // it while the line is busy is written at most.
+    static constexpr std::chrono::milliseconds kLookAgain{5};
+
+    // A line begins with a byte that names its kind's slot, with kNewKind when the kind itself
+    // follows (its head, then its bytes, its inquiry and its reply), or says it is an event;
+    // then a byte of which times it has (k...), then the times: the line's time as the
+    // difference to the line before (the first to 0), each other as a number of its own. An
+    // event's line ends in its event, the size of its text and the text.
+    static constexpr std::size_t kKinds = 8;
+    static constexpr std::uint8_t kNewKind = 0x10;
+    static_assert(kKinds <= kNewKind);
+    static constexpr std::uint8_t kEventLine = 0x20;
+    static constexpr std::uint8_t kGap = 0x01;
+    static constexpr std::uint8_t kGapIsDelta = 0x02;  // the gap is the time since the line before
+    static constexpr std::uint8_t kRoundTrip = 0x04;
+    static constexpr std::uint8_t kQuestionTime = 0x08;
+
+    // Everything of a frame record's line but its times.
+    struct KindHead {
+        std::uint64_t skipped;
+        std::array<decode::CheckResult, 2> checks;
+        std::uint32_t replySize;
+        std::uint16_t size;
+        std::uint8_t inquirySize;
+        std::uint8_t checkCount;
+        decode::LineProtocol protocol;
+        decode::LineProtocol unfinished;
+        decode::FrameRole role;
+        Direction direction;
+        Verdict verdict;
+        bool late;
+        bool unsettled;
+    };
+    // Short runs of bytes, compared here rather than by a call: eight bytes at a time, the last
+    // eight of a run of eight or more overlapping the ones before.
+    static bool Same(const char* kept, const void* bytes, std::size_t size)
+    {
+        const auto* b = static_cast<const char*>(bytes);
+        const auto word = [](const char* at) {
+            std::uint64_t w;
+            std::memcpy(&w, at, sizeof w);
+            return w;
+        };
+        if (size < 8) {
+            for (std::size_t i = 0; i < size; ++i)
+                if (kept[i] != b[i])
+                    return false;
+            return true;
+        }
+        for (std::size_t i = 0; i + 8 < size; i += 8)
+            if (word(kept + i) != word(b + i))
+                return false;
+        return word(kept + size - 8) == word(b + size - 8);
+    }
+    struct Kind {
+        bool used = false;
+        KindHead head{};
+        std::string text;  // its bytes, its inquiry, its reply
+
+        bool Holds(const Record& r) const
+        {
+            const decode::LineFrame& f = r.frame;
+            if (!used || head.size != f.size || head.verdict != r.verdict || head.protocol != f.protocol
+                || head.direction != r.direction || head.late != r.late || head.unsettled != r.unsettled
+                || head.replySize != r.reply.size() || head.inquirySize != f.inquirySize || head.checkCount != f.checkCount
+                || head.skipped != f.skipped || head.unfinished != f.unfinished || head.role != f.role)
+                return false;
+            for (std::size_t i = 0; i < f.checkCount; ++i) {
+                const decode::CheckResult& a = head.checks[i];
+                const decode::CheckResult& b = f.checks[i];
+                if (a.kind != b.kind || a.ok != b.ok || a.expected != b.expected || a.found != b.found)
+                    return false;
+            }
+            const char* t = text.data();
+            return Same(t, f.data.data(), f.size) && Same(t + f.size, f.inquiry.data(), f.inquirySize)
+                && Same(t + f.size + f.inquirySize, r.reply.data(), r.reply.size());
+        }
+        void Keep(const Record& r)
+        {
+            const decode::LineFrame& f = r.frame;
+            used = true;
+            head = KindHead{f.skipped, f.checks, static_cast<std::uint32_t>(r.reply.size()), static_cast<std::uint16_t>(f.size),
+                            static_cast<std::uint8_t>(f.inquirySize), static_cast<std::uint8_t>(f.checkCount), f.protocol,
+                            f.unfinished, f.role, r.direction, r.verdict, r.late, r.unsettled};
+            text.assign(reinterpret_cast<const char*>(f.data.data()), f.size);
+            text.append(reinterpret_cast<const char*>(f.inquiry.data()), f.inquirySize);
+            text += r.reply;
+        }
+    };
+
+    struct Batch {
+        std::string bytes;      // its first `used` bytes hold the lines; the rest is room for more
+        std::size_t used = 0;
+        std::size_t lines = 0;
+    };
+
+    // A number in 7-bit groups, low first (at most kMaxNumber bytes); a signed one with its
+    // sign in the lowest bit.
+    static constexpr std::size_t kMaxNumber = 10;
+    // The most a line takes apart from its kind and an event's text: its first byte, its
+    // flags and four times.
+    static constexpr std::size_t kMaxLine = 2 + 4 * kMaxNumber;
+    static char* PutNumber(char* out, std::uint64_t n)
+    {
+        while (n >= 0x80) {
+            *out++ = static_cast<char>(n | 0x80);
+            n >>= 7;
+        }
+        *out++ = static_cast<char>(n);
+        return out;
+    }
+    static char* PutSigned(char* out, std::int64_t n)
+    {
+        return PutNumber(out, (static_cast<std::uint64_t>(n) << 1) ^ static_cast<std::uint64_t>(n >> 63));
+    }
+    static std::uint64_t ReadNumber(const char*& p)
+    {
+        std::uint64_t n = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<std::uint8_t>(*p++);
+            n |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+            if (byte < 0x80)
+                return n;
+        }
+    }
+    static std::int64_t ReadSigned(const char*& p)
+    {
+        const std::uint64_t n = ReadNumber(p);
+        return static_cast<std::int64_t>(n >> 1) ^ -static_cast<std::int64_t>(n & 1);
+    }
+
+    void Run()
+    {
+        std::string out;
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(m_mutex);
+                const auto due = [&] { return !m_queue.empty() || m_stopping; };
+                // While batches come, it looks for the next one in a while; once none came
+                // within that time it sleeps until the next is handed.
+                if (!m_wake.wait_for(lock, kLookAgain, due)) {
+                    m_asleep = true;
+                    m_wake.wait(lock, due);
+                    m_asleep = false;
+                }
+                if (m_queue.empty())
+                    return;
+                batch = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            const std::size_t bytes = batch.used;
+            if (!m_failure) {
+                out.clear();
+                const char* p = batch.bytes.data();
+                for (std::size_t n = 0; n < batch.lines; ++n) {
+                    Format(p, out);
+                    out += '\n';
+                }
+                profile_file::WriteProblem problem;
+                if (!m_file.Append(out, &problem)) {
+                    m_file.Close();
+                    m_failure = problem;
+                    QMetaObject::invokeMethod(
+                        &m_log, [log = &m_log, number = m_number] { log->RecordingFailed(number); }, Qt::QueuedConnection);
+                }
+            }
+            batch.used = 0;
+            batch.lines = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                m_queuedBytes -= bytes;
+                if (m_spare.size() < 2)
+                    m_spare.push_back(std::move(batch));
+            }
+            m_room.notify_one();
+        }
+    }
+
+    // Reads the line at `p` (leaving `p` after it) and appends it to `out`.
+    void Format(const char*& p, std::string& out)
+    {
+        const auto lead = static_cast<std::uint8_t>(*p++);
+        JsonParts* parts = nullptr;
+        if ((lead & kEventLine) == 0) {
+            const std::size_t slot = lead & 0x0F;
+            if (lead & kNewKind) {
+                KindHead head;
+                std::memcpy(&head, p, sizeof head);
+                p += sizeof head;
+                decode::LineFrame frame;
+                frame.protocol = head.protocol;
+                std::memcpy(frame.data.data(), p, head.size);
+                frame.size = head.size;
+                frame.checks = head.checks;
+                frame.checkCount = head.checkCount;
+                frame.unfinished = head.unfinished;
+                frame.skipped = head.skipped;
+                frame.role = head.role;
+                std::memcpy(frame.inquiry.data(), p + head.size, head.inquirySize);
+                frame.inquirySize = head.inquirySize;
+                const std::string_view reply(p + head.size + head.inquirySize, head.replySize);
+                p += head.size + head.inquirySize + head.replySize;
+                m_parts[slot] = JsonPartsOf(frame, head.direction == Direction::Sent, head.verdict, reply, head.late, head.unsettled);
+            }
+            parts = &m_parts[slot];
+        }
+        const auto flags = static_cast<std::uint8_t>(*p++);
+        JsonTimes times;
+        const std::int64_t delta = ReadSigned(p);
+        times.timeNs = m_writtenTimeNs + delta;
+        m_writtenTimeNs = times.timeNs;
+        if (flags & kGapIsDelta)
+            times.gapNs = delta;
+        times.wallMs = m_startWallMs + times.timeNs / 1'000'000;
+        if (flags & kGap)
+            times.gapNs = ReadSigned(p);
+        if (flags & kRoundTrip)
+            times.roundTripNs = ReadSigned(p);
+        if (flags & kQuestionTime)
+            times.questionTimeNs = ReadSigned(p);
+        if (parts) {
+            AppendFrameJson(out, *parts, times, m_clock);
+            return;
+        }
+        const auto event = static_cast<Event>(*p++);
+        const std::size_t size = ReadNumber(p);
+        AppendEventJson(out, event, std::string_view(p, size), times, m_clock);
+        p += size;
+    }
+
+    // The state of each side, and what both take turns with, apart on lines of memory of their
+    // own (and the whole aligned so, which leaves the last line to the writer too): a line one
+    // thread writes for every record and the other reads would go back and forth between their
+    // caches. The first line is written before the writer starts, and read only.
+    static constexpr std::size_t kCacheLine = 64;
+
+    CLineLog& m_log;
+    const std::uint64_t m_number;
+    const std::int64_t m_startWallMs;
+    profile_file::AppendFile m_file;  // the writer's own while it runs
+    std::thread m_thread;
+
+    // The GUI thread's.
+    alignas(kCacheLine) Batch m_filling;
+    std::array<Kind, kKinds> m_kinds;
+    std::size_t m_nextKind = 0;     // the slot the next new kind takes
+    std::int64_t m_lastTimeNs = 0;  // the time of the line taken before
+
+    alignas(kCacheLine) std::mutex m_mutex;
+    std::condition_variable m_wake;  // a batch came, or the end
+    std::condition_variable m_room;  // a batch was written
+    std::deque<Batch> m_queue;
+    std::vector<Batch> m_spare;  // written batches, whose room the next ones use
+    std::size_t m_queuedBytes = 0;
+    bool m_stopping = false;
+    bool m_asleep = false;  // the writer waits to be woken
+
+    // The writer's own.
+    alignas(kCacheLine) std::optional<profile_file::WriteProblem> m_failure;
+    WallClockTexts m_clock;
+    std::array<JsonParts, kKinds> m_parts;
+    std::int64_t m_writtenTimeNs = 0;  // the time of the line before
+};
+
 CLineLog::CLineLog(QObject* parent)
     : QAbstractTableModel(parent)
     , m_sentDecoder(std::make_unique<decode::FrameDecoder>([this](const decode::LineFrame& f) { Add(f, Direction::Sent); }))
@@ -240,7 +751,11 @@ CLineLog::CLineLog(QObject* parent)
     connect(&m_publishTimer, &QTimer::timeout, this, [this] { Publish(); });
 }
 
-CLineLog::~CLineLog() = default;
+CLineLog::~CLineLog()
+{
+    // What was handed to the writer is written before the file closes.
+    m_recorder.reset();
+}
 
 std::int64_t CLineLog::Now() const
 {
@@ -338,10 +853,17 @@ void CLineLog::Push(Record record)
     if (m_lastRecordNs)
         record.gapNs = record.frame.timeNs - *m_lastRecordNs;
     m_lastRecordNs = record.frame.timeNs;
+    // A record decided as it comes, with every one before it recorded, is taken for the
+    // recording now, while it is at hand (its verdict stays as it is); the WriteRecorded that
+    // ends this turn hands it on with the others.
+    if (m_recorder && !record.open && m_recordNext == m_firstSerial + m_records.size()) {
+        m_recorder->Take(record);
+        ++m_recordNext;
+    }
     m_records.push_back(std::move(record));
     while (m_records.size() > kMaxRecords) {
         // A record that leaves before it was recorded is recorded as it stands.
-        if (m_record.IsOpen() && m_recordNext <= m_firstSerial)
+        if (m_recorder && m_recordNext <= m_firstSerial)
             WriteRecorded(m_firstSerial);
         m_records.pop_front();
         ++m_firstSerial;
@@ -450,7 +972,7 @@ void CLineLog::Clear()
 {
     beginResetModel();
     // Serial numbers go on counting, so that questions still open find no record.
-    if (m_record.IsOpen())
+    if (m_recorder)
         WriteRecorded(m_firstSerial + m_records.size());
     m_firstSerial += m_records.size();
     m_records.clear();
@@ -551,12 +1073,14 @@ const CLineLog::Record* CLineLog::ShownRecord(int row) const
 bool CLineLog::StartRecording(const QString& path, QString* why)
 {
     StopRecording();
+    auto recorder = std::make_unique<Recorder>(*this, ++m_recordings);
     profile_file::WriteProblem problem;
-    if (!m_record.Open(QFile::encodeName(path).toStdString(), &problem)) {
+    if (!recorder->Open(QFile::encodeName(path).toStdString(), &problem)) {
         if (why)
             *why = WriteProblemText(problem);
         return false;
     }
+    m_recorder = std::move(recorder);
     m_recordPath = path;
     // From now on: what is kept already is in the window, and in a save.
     m_recordNext = m_firstSerial + m_records.size();
@@ -565,37 +1089,44 @@ bool CLineLog::StartRecording(const QString& path, QString* why)
 
 void CLineLog::StopRecording()
 {
-    if (!m_record.IsOpen())
+    if (!m_recorder)
         return;
     // Questions still waiting go as they stand.
     WriteRecorded(m_firstSerial + m_records.size());
-    m_record.Close();
+    EndRecording();
+}
+
+void CLineLog::RecordingFailed(std::uint64_t number)
+{
+    // A recording stopped since has said so already.
+    if (m_recorder && m_recorder->Number() == number)
+        EndRecording();
+}
+
+void CLineLog::EndRecording()
+{
+    const auto failure = m_recorder->Finish();
+    m_recorder.reset();
+    if (!failure)
+        return;
+    const QString text = QStringLiteral("记录已停止：无法写入 %1：%2").arg(m_recordPath, WriteProblemText(*failure));
+    AddEvent(Event::RecordingFailed, text);
+    emit RecordingStopped(text);
 }
 
 void CLineLog::WriteRecorded(std::optional<std::uint64_t> upTo)
 {
-    if (!m_record.IsOpen())
+    if (!m_recorder)
         return;
     const std::uint64_t end = m_firstSerial + m_records.size();
     m_recordNext = std::max(m_recordNext, m_firstSerial);
-    for (; m_recordNext < end; ++m_recordNext) {
-        const Record& r = m_records[static_cast<std::size_t>(m_recordNext - m_firstSerial)];
-        if (r.open && !(upTo && m_recordNext <= *upTo))
+    auto record = m_records.cbegin() + static_cast<std::ptrdiff_t>(m_recordNext - m_firstSerial);
+    for (; m_recordNext < end; ++m_recordNext, ++record) {
+        if (record->open && !(upTo && m_recordNext <= *upTo))
             break;
-        m_recordBuffer += JsonLine(r);
-        m_recordBuffer += '\n';
+        m_recorder->Take(*record);
     }
-    if (m_recordBuffer.empty())
-        return;
-    profile_file::WriteProblem problem;
-    const bool written = m_record.Append(m_recordBuffer, &problem);
-    m_recordBuffer.clear();
-    if (written)
-        return;
-    m_record.Close();
-    const QString text = QStringLiteral("记录已停止：无法写入 %1：%2").arg(m_recordPath, WriteProblemText(problem));
-    AddEvent(Event::RecordingFailed, text);
-    emit RecordingStopped(text);
+    m_recorder->Hand();
 }
 
 QString CLineLog::VerdictText(const Record& r)
@@ -659,34 +1190,12 @@ QString CLineLog::TextLine(const Record& r) const
 
 std::string CLineLog::JsonLine(const Record& r) const
 {
-    const std::int64_t wall = WallMs(r);
-    WallClock().For(wall);
-    const std::string wallTime = WallClock().iso + WallClockTexts::Millis(wall) + WallClock().offset;
-    if (r.direction == Direction::Event) {
-        std::string line = "{\"time_s\":" + Seconds(r.frame.timeNs) + ",\"wall_time\":\"" + wallTime + "\",\"gap_ms\":";
-        line += r.gapNs ? Seconds(*r.gapNs * 1000, "%.3f") : std::string("null");
-        line += ",\"event\":" + decode::JsonString(JsonEvent(r.event)) + ",\"text\":" + decode::JsonString(r.reply) + "}";
-        return line;
-    }
-    std::string line = decode::FormatJsonLine(r.frame, r.gapNs);
-    std::string extra = ",\"wall_time\":\"" + wallTime + "\"";
-    if (r.sent())
-        extra += ",\"sent\":true";
-    if (const char* verdict = JsonVerdict(r.verdict)) {
-        extra += ",\"verdict\":";
-        extra += decode::JsonString(verdict);
-        if (!r.reply.empty())
-            extra += ",\"reply\":" + decode::JsonString(r.reply);
-        if (r.roundTripNs)
-            extra += ",\"round_trip_ms\":" + Seconds(*r.roundTripNs * 1000, "%.3f");
-        if (r.late)
-            extra += ",\"late\":true";
-        if (r.unsettled)
-            extra += ",\"settles_nothing\":true";
-        if (r.questionTimeNs)
-            extra += ",\"question_time_s\":" + Seconds(*r.questionTimeNs);
-    }
-    line.insert(line.size() - 1, extra);
+    const JsonTimes times{r.frame.timeNs, WallMs(r), r.gapNs, r.roundTripNs, r.questionTimeNs};
+    std::string line;
+    if (r.direction == Direction::Event)
+        AppendEventJson(line, r.event, r.reply, times, WallClock());
+    else
+        AppendFrameJson(line, JsonPartsOf(r.frame, r.sent(), r.verdict, r.reply, r.late, r.unsettled), times, WallClock());
     return line;
 }
 
