@@ -367,8 +367,14 @@ public:
         const bool event = r.direction == Direction::Event;
         std::size_t slot = 0;
         if (!event) {
-            while (slot < kKinds && !m_kinds[slot].Holds(r))
-                ++slot;
+            // The kind that followed the last one the time before, then every kind kept.
+            const std::uint64_t shape = Shape(r);
+            slot = m_after[m_lastKind];
+            if (!m_kinds[slot].Holds(r, shape))
+                for (slot = 0; slot < kKinds && !m_kinds[slot].Holds(r, shape); ++slot) {
+                }
+            if (slot < kKinds)
+                m_after[m_lastKind] = m_lastKind = slot;
         }
         // Room for the line: its kind when it is new, an event's text.
         std::size_t most = kMaxLine;
@@ -387,8 +393,9 @@ public:
         } else {
             slot = m_nextKind;
             m_nextKind = (m_nextKind + 1) % kKinds;
+            m_after[m_lastKind] = m_lastKind = slot;
             Kind& kind = m_kinds[slot];
-            kind.Keep(r);
+            kind.Keep(r, Shape(r));
             *out++ = static_cast<char>(kNewKind | slot);
             std::memcpy(out, &kind.head, sizeof(KindHead));
             out += sizeof(KindHead);
@@ -465,8 +472,10 @@ public:
 private:
     static constexpr std::size_t kMaxQueuedBytes = 64u << 20;
     // How long a busy writer waits before it looks for more, and so how late a batch handed to
-    // it while the line is busy is written at most.
+    // it while the line is busy is written at most; and how often it looks before it sleeps, so
+    // that the pauses of a busy line (a far end that answers in bursts) cost no waking.
     static constexpr std::chrono::milliseconds kLookAgain{5};
+    static constexpr int kLooks = 20;
 
     // A line begins with a byte that names its kind's slot, with kNewKind when the kind itself
     // follows (its head, then its bytes, its inquiry and its reply), or says it is an event;
@@ -519,18 +528,28 @@ private:
                 return false;
         return word(kept + size - 8) == word(b + size - 8);
     }
+    // The small fields of a frame record's kind in one number, to tell kinds apart at once.
+    static std::uint64_t Shape(const Record& r)
+    {
+        const decode::LineFrame& f = r.frame;
+        return static_cast<std::uint64_t>(f.size) | static_cast<std::uint64_t>(f.inquirySize) << 9
+            | static_cast<std::uint64_t>(f.checkCount) << 14 | static_cast<std::uint64_t>(f.protocol) << 16
+            | static_cast<std::uint64_t>(f.unfinished) << 19 | static_cast<std::uint64_t>(f.role) << 22
+            | static_cast<std::uint64_t>(r.direction) << 23 | static_cast<std::uint64_t>(r.verdict) << 25
+            | static_cast<std::uint64_t>(r.late) << 29 | static_cast<std::uint64_t>(r.unsettled) << 30
+            | static_cast<std::uint64_t>(r.reply.size()) << 31;
+    }
     struct Kind {
         bool used = false;
+        std::uint64_t shape = 0;
         KindHead head{};
         std::string text;  // its bytes, its inquiry, its reply
 
-        bool Holds(const Record& r) const
+        bool Holds(const Record& r, std::uint64_t recordShape) const
         {
             const decode::LineFrame& f = r.frame;
-            if (!used || head.size != f.size || head.verdict != r.verdict || head.protocol != f.protocol
-                || head.direction != r.direction || head.late != r.late || head.unsettled != r.unsettled
-                || head.replySize != r.reply.size() || head.inquirySize != f.inquirySize || head.checkCount != f.checkCount
-                || head.skipped != f.skipped || head.unfinished != f.unfinished || head.role != f.role)
+            if (!used || shape != recordShape || head.skipped != f.skipped
+                || text.size() != f.size + f.inquirySize + r.reply.size())
                 return false;
             for (std::size_t i = 0; i < f.checkCount; ++i) {
                 const decode::CheckResult& a = head.checks[i];
@@ -542,10 +561,11 @@ private:
             return Same(t, f.data.data(), f.size) && Same(t + f.size, f.inquiry.data(), f.inquirySize)
                 && Same(t + f.size + f.inquirySize, r.reply.data(), r.reply.size());
         }
-        void Keep(const Record& r)
+        void Keep(const Record& r, std::uint64_t recordShape)
         {
             const decode::LineFrame& f = r.frame;
             used = true;
+            shape = recordShape;
             head = KindHead{f.skipped, f.checks, static_cast<std::uint32_t>(r.reply.size()), static_cast<std::uint16_t>(f.size),
                             static_cast<std::uint8_t>(f.inquirySize), static_cast<std::uint8_t>(f.checkCount), f.protocol,
                             f.unfinished, f.role, r.direction, r.verdict, r.late, r.unsettled};
@@ -604,9 +624,13 @@ private:
             {
                 std::unique_lock lock(m_mutex);
                 const auto due = [&] { return !m_queue.empty() || m_stopping; };
-                // While batches come, it looks for the next one in a while; once none came
-                // within that time it sleeps until the next is handed.
-                if (!m_wake.wait_for(lock, kLookAgain, due)) {
+                // While batches come, it looks for the next one every kLookAgain; once none came
+                // for kLooks of them it sleeps until the next is handed.
+                for (int looked = 0; !due(); ++looked) {
+                    if (looked < kLooks) {
+                        m_wake.wait_for(lock, kLookAgain);
+                        continue;
+                    }
                     m_asleep = true;
                     m_wake.wait(lock, due);
                     m_asleep = false;
@@ -712,6 +736,8 @@ private:
     alignas(kCacheLine) Batch m_filling;
     std::array<Kind, kKinds> m_kinds;
     std::size_t m_nextKind = 0;     // the slot the next new kind takes
+    std::size_t m_lastKind = 0;     // the slot of the last line's kind
+    std::array<std::size_t, kKinds> m_after{};  // for each slot, the slot whose kind came next the last time
     std::int64_t m_lastTimeNs = 0;  // the time of the line taken before
 
     alignas(kCacheLine) std::mutex m_mutex;
