@@ -5,7 +5,7 @@
 // would deliver them, behind whatever the event loop has to do, and a thread of this program
 // stamps each frame's arrival at the master end.
 //
-//   flood_latency [presses] [flood bytes per second]      (defaults 300 and 1000000)
+//   flood_latency [presses] [flood bytes per second] [pairs]     (defaults 300, 1000000 and 9)
 //
 // Rounds: quiet with the log's window closed; flood with it closed; flood with it open.
 // Prints the median and the 99th percentile of press to bytes, and the flood's rate reached.
@@ -234,6 +234,7 @@ int main(int argc, char** argv)
 {
     const int presses = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     const long flood = argc > 2 ? std::max(1L, std::atol(argv[2])) : 1'000'000;
+    const int pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
     const auto application = MakeTestApplication(argc, argv, {.look = &CBrenloApp::EnableClassicLook});
 
     Line line;
@@ -316,12 +317,13 @@ int main(int argc, char** argv)
         const Cpu used{(ThreadCpuMs() - thread) / seconds,
                        (ProcessCpuMs() - process - (line.FarEndCpuMs() - farEnd)) / seconds};
         dialog.LineLog().StopRecording();
+        // Each window records to a file of its own, as a recording started anew would.
+        std::remove("recorded.jsonl");
         return used;
     };
-    constexpr int kPairs = 9;
     std::vector<double> plainThread, recordedThread, plainDialog, recordedDialog, threadRatio, dialogRatio;
     line.StartFlood(flood);
-    for (int pair = 0; pair < kPairs; ++pair) {
+    for (int pair = 0; pair < pairs; ++pair) {
         Cpu plain, recorded;
         if (pair % 2 == 0) {
             plain = cpuPerSecond(false);
@@ -349,7 +351,7 @@ int main(int argc, char** argv)
     const double rate = line.StopFlood();
     std::printf("medians of %d pairs (flood %.0f bytes/s): dialog thread %.1f -> %.1f ms/s, x%.3f a pair; "
                 "dialog's threads %.1f -> %.1f ms/s, x%.3f a pair\n",
-                kPairs, rate, Percentile(plainThread, 0.5), Percentile(recordedThread, 0.5), Percentile(threadRatio, 0.5),
+                pairs, rate, Percentile(plainThread, 0.5), Percentile(recordedThread, 0.5), Percentile(threadRatio, 0.5),
                 Percentile(plainDialog, 0.5), Percentile(recordedDialog, 0.5), Percentile(dialogRatio, 0.5));
     return errors == 0 ? 0 : 1;
 }
