@@ -203,7 +203,8 @@ private:
     bool m_paused = false;
     std::vector<Record> m_frozen;  // while paused: the rows the views show
 
-    // Writes the recording on a thread of its own: this thread hands it what each line needs.
+    // Writes the recording on a thread of its own: this thread hands it what each line needs
+    // (line_log_recorder.h).
     class Recorder;
     std::unique_ptr<Recorder> m_recorder;
     std::uint64_t m_recordings = 0;  // recordings started, which number them
