@@ -138,7 +138,9 @@ private:
     static constexpr std::uint8_t kRoundTrip = 0x04;
     static constexpr std::uint8_t kQuestionTime = 0x08;
 
-    // Everything of a frame record's line but its times.
+    // Everything of a frame record's line but its times. A field that LineFrame gains and that
+    // its line shows must be kept here too (and in Shape or Holds): the size stands guard.
+    static_assert(sizeof(decode::LineFrame) == 360, "LineFrame changed: does KindHead hold all its line shows?");
     struct KindHead {
         std::uint64_t skipped;
         std::array<decode::CheckResult, 2> checks;
