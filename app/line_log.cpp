@@ -2,6 +2,8 @@
 
 #include "frame_decoder.h"
 #include "frame_output.h"
+#include "line_log_json.h"
+#include "line_log_recorder.h"
 #include "reply.h"
 
 #include <QBrush>
@@ -11,13 +13,14 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 
 namespace {
 
 using Verdict = CLineLog::Verdict;
 using Direction = CLineLog::Direction;
+using line_log::JsonTimes;
+using line_log::WallClockTexts;
 
 Verdict VerdictOf(decode::ReplyKind kind)
 {
@@ -35,39 +38,6 @@ Verdict VerdictOf(decode::ReplyKind kind)
     case ReplyKind::PelcoDPosition: return Verdict::Answer;
     }
     return Verdict::None;
-}
-
-// The verdict's word in the JSON form, for scripts.
-const char* JsonVerdict(Verdict v)
-{
-    switch (v) {
-    case Verdict::None: return nullptr;
-    case Verdict::NoAnswerExpected: return "no answer expected";
-    case Verdict::Waiting: return "waiting";
-    case Verdict::Ack: return "ack";
-    case Verdict::Completion: return "completion";
-    case Verdict::Answer: return "answer";
-    case Verdict::Error: return "error";
-    case Verdict::NoAnswer: return "no answer";
-    case Verdict::BadCheck: return "check failed";
-    }
-    return nullptr;
-}
-
-const char* JsonEvent(CLineLog::Event e)
-{
-    using E = CLineLog::Event;
-    switch (e) {
-    case E::None: return "";
-    case E::Connected: return "connected";
-    case E::ConnectFailed: return "connect failed";
-    case E::Disconnected: return "disconnected";
-    case E::SpeedChanged: return "speed changed";
-    case E::SendFailed: return "send failed";
-    case E::LineLost: return "line lost";
-    case E::RecordingFailed: return "recording failed";
-    }
-    return "";
 }
 
 // What a refusal says: the VISCA error codes and the Modbus exception codes, in the dialog's
@@ -141,49 +111,11 @@ QString AllBytesText(const decode::LineFrame& frame)
     return text;
 }
 
-// The time of day of `wallMs` in two forms, each second's part made once: the JSON's
-// "2024-05-01T12:34:56.789+08:00" and the text's "2024-05-01 12:34:56.789". Recording a flood
-// formats many records within one second.
-struct WallClockTexts {
-    std::int64_t second = LLONG_MIN;
-    std::string iso;    // "2024-05-01T12:34:56"
-    std::string plain;  // "2024-05-01 12:34:56"
-    std::string offset; // "+08:00"
-
-    void For(std::int64_t wallMs)
-    {
-        const std::int64_t s = wallMs >= 0 ? wallMs / 1000 : (wallMs - 999) / 1000;
-        if (s == second)
-            return;
-        second = s;
-        const QDateTime at = QDateTime::fromSecsSinceEpoch(s);
-        iso = at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString();
-        plain = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-        const int offsetS = at.offsetFromUtc();
-        char o[16];
-        std::snprintf(o, sizeof o, "%c%02d:%02d", offsetS < 0 ? '-' : '+', std::abs(offsetS) / 3600, std::abs(offsetS) / 60 % 60);
-        offset = o;
-    }
-    static std::string Millis(std::int64_t wallMs)
-    {
-        char m[8];
-        std::snprintf(m, sizeof m, ".%03d", static_cast<int>(((wallMs % 1000) + 1000) % 1000));
-        return m;
-    }
-};
-
 WallClockTexts& WallClock()
 {
-    // The log lives on the GUI thread.
+    // The log lives on the GUI thread; the recording's writer has a clock of its own.
     static WallClockTexts texts;
     return texts;
-}
-
-std::string Seconds(std::int64_t ns, const char* format = "%.6f")
-{
-    char number[48];
-    std::snprintf(number, sizeof number, format, static_cast<double>(ns) / 1e9);
-    return number;
 }
 
 QString SaveProblem(const profile_file::WriteProblem& problem)
@@ -241,7 +173,11 @@ CLineLog::CLineLog(QObject* parent)
     connect(&m_publishTimer, &QTimer::timeout, this, [this] { Publish(); });
 }
 
-CLineLog::~CLineLog() = default;
+CLineLog::~CLineLog()
+{
+    // What was handed to the writer is written before the file closes.
+    m_recorder.reset();
+}
 
 std::int64_t CLineLog::Now() const
 {
@@ -339,10 +275,17 @@ void CLineLog::Push(Record record)
     if (m_lastRecordNs)
         record.gapNs = record.frame.timeNs - *m_lastRecordNs;
     m_lastRecordNs = record.frame.timeNs;
+    // A record decided as it comes, with every one before it recorded, is taken for the
+    // recording now, while it is at hand (its verdict stays as it is); the WriteRecorded that
+    // ends this turn hands it on with the others.
+    if (m_recorder && !record.open && m_recordNext == m_firstSerial + m_records.size()) {
+        m_recorder->Take(record);
+        ++m_recordNext;
+    }
     m_records.push_back(std::move(record));
     while (m_records.size() > kMaxRecords) {
         // A record that leaves before it was recorded is recorded as it stands.
-        if (m_record.IsOpen() && m_recordNext <= m_firstSerial)
+        if (m_recorder && m_recordNext <= m_firstSerial)
             WriteRecorded(m_firstSerial);
         m_records.pop_front();
         ++m_firstSerial;
@@ -451,7 +394,7 @@ void CLineLog::Clear()
 {
     beginResetModel();
     // Serial numbers go on counting, so that questions still open find no record.
-    if (m_record.IsOpen())
+    if (m_recorder)
         WriteRecorded(m_firstSerial + m_records.size());
     m_firstSerial += m_records.size();
     m_records.clear();
@@ -552,12 +495,14 @@ const CLineLog::Record* CLineLog::ShownRecord(int row) const
 bool CLineLog::StartRecording(const QString& path, QString* why)
 {
     StopRecording();
+    auto recorder = std::make_unique<Recorder>(*this, ++m_recordings);
     profile_file::WriteProblem problem;
-    if (!m_record.Open(QFile::encodeName(path).toStdString(), &problem)) {
+    if (!recorder->Open(QFile::encodeName(path).toStdString(), &problem)) {
         if (why)
             *why = WriteProblemText(problem);
         return false;
     }
+    m_recorder = std::move(recorder);
     m_recordPath = path;
     // From now on: what is kept already is in the window, and in a save.
     m_recordNext = m_firstSerial + m_records.size();
@@ -566,37 +511,44 @@ bool CLineLog::StartRecording(const QString& path, QString* why)
 
 void CLineLog::StopRecording()
 {
-    if (!m_record.IsOpen())
+    if (!m_recorder)
         return;
     // Questions still waiting go as they stand.
     WriteRecorded(m_firstSerial + m_records.size());
-    m_record.Close();
+    EndRecording();
+}
+
+void CLineLog::RecordingFailed(std::uint64_t number)
+{
+    // A recording stopped since has said so already.
+    if (m_recorder && m_recorder->Number() == number)
+        EndRecording();
+}
+
+void CLineLog::EndRecording()
+{
+    const auto failure = m_recorder->Finish();
+    m_recorder.reset();
+    if (!failure)
+        return;
+    const QString text = QStringLiteral("记录已停止：无法写入 %1：%2").arg(m_recordPath, WriteProblemText(*failure));
+    AddEvent(Event::RecordingFailed, text);
+    emit RecordingStopped(text);
 }
 
 void CLineLog::WriteRecorded(std::optional<std::uint64_t> upTo)
 {
-    if (!m_record.IsOpen())
+    if (!m_recorder)
         return;
     const std::uint64_t end = m_firstSerial + m_records.size();
     m_recordNext = std::max(m_recordNext, m_firstSerial);
-    for (; m_recordNext < end; ++m_recordNext) {
-        const Record& r = m_records[static_cast<std::size_t>(m_recordNext - m_firstSerial)];
-        if (r.open && !(upTo && m_recordNext <= *upTo))
+    auto record = m_records.cbegin() + static_cast<std::ptrdiff_t>(m_recordNext - m_firstSerial);
+    for (; m_recordNext < end; ++m_recordNext, ++record) {
+        if (record->open && !(upTo && m_recordNext <= *upTo))
             break;
-        m_recordBuffer += JsonLine(r);
-        m_recordBuffer += '\n';
+        m_recorder->Take(*record);
     }
-    if (m_recordBuffer.empty())
-        return;
-    profile_file::WriteProblem problem;
-    const bool written = m_record.Append(m_recordBuffer, &problem);
-    m_recordBuffer.clear();
-    if (written)
-        return;
-    m_record.Close();
-    const QString text = QStringLiteral("记录已停止：无法写入 %1：%2").arg(m_recordPath, WriteProblemText(problem));
-    AddEvent(Event::RecordingFailed, text);
-    emit RecordingStopped(text);
+    m_recorder->Hand();
 }
 
 QString CLineLog::VerdictText(const Record& r)
@@ -660,34 +612,13 @@ QString CLineLog::TextLine(const Record& r) const
 
 std::string CLineLog::JsonLine(const Record& r) const
 {
-    const std::int64_t wall = WallMs(r);
-    WallClock().For(wall);
-    const std::string wallTime = WallClock().iso + WallClockTexts::Millis(wall) + WallClock().offset;
-    if (r.direction == Direction::Event) {
-        std::string line = "{\"time_s\":" + Seconds(r.frame.timeNs) + ",\"wall_time\":\"" + wallTime + "\",\"gap_ms\":";
-        line += r.gapNs ? Seconds(*r.gapNs * 1000, "%.3f") : std::string("null");
-        line += ",\"event\":" + decode::JsonString(JsonEvent(r.event)) + ",\"text\":" + decode::JsonString(r.reply) + "}";
-        return line;
-    }
-    std::string line = decode::FormatJsonLine(r.frame, r.gapNs);
-    std::string extra = ",\"wall_time\":\"" + wallTime + "\"";
-    if (r.sent())
-        extra += ",\"sent\":true";
-    if (const char* verdict = JsonVerdict(r.verdict)) {
-        extra += ",\"verdict\":";
-        extra += decode::JsonString(verdict);
-        if (!r.reply.empty())
-            extra += ",\"reply\":" + decode::JsonString(r.reply);
-        if (r.roundTripNs)
-            extra += ",\"round_trip_ms\":" + Seconds(*r.roundTripNs * 1000, "%.3f");
-        if (r.late)
-            extra += ",\"late\":true";
-        if (r.unsettled)
-            extra += ",\"settles_nothing\":true";
-        if (r.questionTimeNs)
-            extra += ",\"question_time_s\":" + Seconds(*r.questionTimeNs);
-    }
-    line.insert(line.size() - 1, extra);
+    const JsonTimes times{r.frame.timeNs, WallMs(r), r.gapNs, r.roundTripNs, r.questionTimeNs};
+    std::string line;
+    if (r.direction == Direction::Event)
+        line_log::AppendEventJson(line, r.event, r.reply, times, WallClock());
+    else
+        line_log::AppendFrameJson(line, line_log::JsonPartsOf(r.frame, r.sent(), r.verdict, r.reply, r.late, r.unsettled),
+                                  times, WallClock());
     return line;
 }
 

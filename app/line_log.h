@@ -12,7 +12,8 @@
 //
 // Fed by CMSComm's tap on the GUI thread. It keeps the newest kMaxRecords records, and can
 // record every one to a file as JSON lines as it happens (StartRecording), so nothing is lost
-// past them. As a table model it shows them, one row per record; new rows reach the views in
+// past them; a thread of the recording's own formats and writes the lines, so that the GUI
+// thread pays little more than a copy of what each line needs. As a table model it shows them, one row per record; new rows reach the views in
 // batches (every kPublishMs at most, and only while a view is shown and not paused), so that a
 // flood of answers costs the event loop little between two presses of a button.
 
@@ -113,13 +114,17 @@ public:
     bool Paused() const { return m_paused; }
 
     // Appends every record from now on to `path` as JSON lines (JsonLine), each batch of the
-    // line written and flushed as it is taken in; a question goes once its verdict is known (its
-    // final answer or its reply time), with the records after it. False, with the reason in the
-    // operator's words in `why`, when the file cannot be opened; a later write that fails stops
-    // the recording, adds a RecordingFailed event and emits RecordingStopped with the reason.
+    // line handed to the recording's writer as it is taken in and written and flushed whole, in
+    // line order; a question goes once its verdict is known (its final answer or its reply
+    // time), with the records after it. False, with the reason in the operator's words in `why`,
+    // when the file cannot be opened; a later write that fails stops the recording (what came
+    // after it is not written), adds a RecordingFailed event and emits RecordingStopped with the
+    // reason, on the GUI thread once the writer has said so.
     bool StartRecording(const QString& path, QString* why = nullptr);
+    // Writes what is left (questions still waiting as they stand), waits until it is written and
+    // closes the file.
     void StopRecording();
-    bool Recording() const { return m_record.IsOpen(); }
+    bool Recording() const { return m_recorder != nullptr; }
     const QString& RecordingPath() const { return m_recordPath; }
 
     // The records kept, oldest first; row here is a record's place among them.
@@ -174,6 +179,10 @@ private:
     // Writes the records whose verdicts are known to the recording, in line order; `upTo`
     // also writes the first records up to that serial, decided or not (they are leaving).
     void WriteRecorded(std::optional<std::uint64_t> upTo = {});
+    // The recording's writer failed (the recording numbered `number`): it ends, and says why.
+    void RecordingFailed(std::uint64_t number);
+    // Ends the recording once what was handed to it is written; says why when a write failed.
+    void EndRecording();
     std::int64_t WallMs(const Record& record) const;
 
     QElapsedTimer m_clock;
@@ -194,10 +203,13 @@ private:
     bool m_paused = false;
     std::vector<Record> m_frozen;  // while paused: the rows the views show
 
-    profile_file::AppendFile m_record;
+    // Writes the recording on a thread of its own: this thread hands it what each line needs
+    // (line_log_recorder.h).
+    class Recorder;
+    std::unique_ptr<Recorder> m_recorder;
+    std::uint64_t m_recordings = 0;  // recordings started, which number them
     QString m_recordPath;
     std::uint64_t m_recordNext = 0;  // the serial of the next record to record
-    std::string m_recordBuffer;
 
     QTimer m_idleTimer;
     QTimer m_replyTimer;

@@ -71,7 +71,9 @@ void AppendFixed(std::string& out, std::int64_t ns, std::int64_t unitNs, int dec
     out.append(p, length);
 }
 
-void AppendJsonString(std::string& out, const std::string& s)
+} // namespace
+
+void AppendJsonString(std::string& out, std::string_view s)
 {
     out += '"';
     for (const char ch : s) {
@@ -89,8 +91,6 @@ void AppendJsonString(std::string& out, const std::string& s)
     }
     out += '"';
 }
-
-} // namespace
 
 std::string JsonString(const std::string& s)
 {
@@ -142,15 +142,28 @@ std::string FormatTextLine(const LineFrame& frame, std::optional<std::int64_t> g
 
 std::string FormatJsonLine(const LineFrame& frame, std::optional<std::int64_t> gapNs)
 {
+    std::string out;
+    AppendJsonTimes(out, frame.timeNs, gapNs);
+    AppendJsonFrameFields(out, frame);
+    out += '}';
+    return out;
+}
+
+void AppendJsonTimes(std::string& out, std::int64_t timeNs, std::optional<std::int64_t> gapNs)
+{
     // Seconds to the microsecond, the gap in milliseconds to the microsecond.
-    std::string out = "{\"time_s\":";
-    AppendFixed(out, frame.timeNs, 1'000, 6, 0, false);
+    out += "{\"time_s\":";
+    AppendFixed(out, timeNs, 1'000, 6, 0, false);
     out += ",\"gap_ms\":";
     if (gapNs) {
         AppendFixed(out, *gapNs, 1'000, 3, 0, false);
     } else {
         out += "null";
     }
+}
+
+void AppendJsonFrameFields(std::string& out, const LineFrame& frame)
+{
     out += ",\"protocol\":";
     AppendJsonString(out, ProtocolLabel(frame.protocol));
     out += ",\"bytes\":";
@@ -176,8 +189,6 @@ std::string FormatJsonLine(const LineFrame& frame, std::optional<std::int64_t> g
         out.append(",\"skipped_bytes\":").append(std::to_string(frame.skipped));
     out += ",\"meaning\":";
     AppendJsonString(out, DescribeFrame(frame));
-    out += '}';
-    return out;
 }
 
 } // namespace decode

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace decode {
 
@@ -27,6 +28,14 @@ void AppendTextLine(std::string& line, const LineFrame& frame, std::optional<std
 //  "checks":[{"check":"sum","ok":true,"expected":"04","found":"04"}],"meaning":"..."}
 // gap_ms is null for the first record; an incomplete frame adds "incomplete":"<protocol>".
 std::string FormatJsonLine(const LineFrame& frame, std::optional<std::int64_t> gapNs);
+// The line in two parts, for a program that prints many records of the same frame: its times,
+// '{"time_s":12.345600,"gap_ms":100.200', then what the frame holds apart from them,
+// ',"protocol":"VISCA",...,"meaning":"..."', each appended to `out`; '}' ends the line.
+void AppendJsonTimes(std::string& out, std::int64_t timeNs, std::optional<std::int64_t> gapNs);
+void AppendJsonFrameFields(std::string& out, const LineFrame& frame);
+
+// `s` as a quoted JSON string, appended to `out`.
+void AppendJsonString(std::string& out, std::string_view s);
 
 // `s` as a quoted JSON string.
 std::string JsonString(const std::string& s);

@@ -5,13 +5,15 @@
 // would deliver them, behind whatever the event loop has to do, and a thread of this program
 // stamps each frame's arrival at the master end.
 //
-//   flood_latency [presses] [flood bytes per second]      (defaults 300 and 1000000)
+//   flood_latency [presses] [flood bytes per second] [pairs]     (defaults 300, 1000000 and 9)
 //
 // Rounds: quiet with the log's window closed; flood with it closed; flood with it open.
 // Prints the median and the 99th percentile of press to bytes, and the flood's rate reached.
-// Then the CPU time of the dialog's thread (the far end's threads are this program's too, and
-// left out) per second of flood with the log's window open, without and with the log recorded
-// to a file.
+// Then, per second of flood with the log's window open, without and with the log recorded to a
+// file, the CPU time of the dialog's thread, and of the dialog's threads together (the dialog
+// thread, the recording's writer and whatever else the program runs: the process less the far
+// end's threads, which are this program's too): each pair of windows, and the medians of the
+// pairs.
 
 #include "brenlo.h"
 #include "brenloDlg.h"
@@ -29,8 +31,10 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,6 +111,15 @@ public:
             m_floodSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         });
     }
+    // CPU time of the far end's threads (the reader, and the flood while it runs) so far, in ms.
+    double FarEndCpuMs()
+    {
+        double ms = ThreadCpuMs(m_reader);
+        if (m_flood.joinable())
+            ms += ThreadCpuMs(m_flood);
+        return ms;
+    }
+
     // Stops the flood; the bytes per second it reached.
     double StopFlood()
     {
@@ -120,6 +133,15 @@ public:
     }
 
 private:
+    static double ThreadCpuMs(std::thread& thread)
+    {
+        clockid_t clock{};
+        timespec t{};
+        if (::pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || ::clock_gettime(clock, &t) != 0)
+            return 0;
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+
     void Read()
     {
         std::uint8_t buffer[4096];
@@ -190,6 +212,14 @@ double ThreadCpuMs()
         + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+// CPU time of the whole process so far, in ms.
+double ProcessCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // Runs the event loop for `ms`, as the operator's pauses between presses leave it.
 void Idle(int ms)
 {
@@ -204,6 +234,7 @@ int main(int argc, char** argv)
 {
     const int presses = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
     const long flood = argc > 2 ? std::max(1L, std::atol(argv[2])) : 1'000'000;
+    const int pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
     const auto application = MakeTestApplication(argc, argv, {.look = &CBrenloApp::EnableClassicLook});
 
     Line line;
@@ -263,31 +294,64 @@ int main(int argc, char** argv)
         std::printf("\n");
         std::fflush(stdout);
     }
-    // Recording to a file costs the dialog's thread at most this much more (5 %).
+    // Recording to a file costs the dialog at most this much more (5 %). The flood goes on
+    // throughout; windows without and with recording take turns (one pair plain first, the next
+    // recorded first), so that a change in the machine's speed falls on both alike.
+    struct Cpu {
+        double thread = 0;  // the dialog's thread, ms per second of flood
+        double dialog = 0;  // the dialog's threads
+    };
     const auto cpuPerSecond = [&](bool record) {
         if (record && !dialog.LineLog().StartRecording(QStringLiteral("recorded.jsonl")))
-            return -1.0;
-        line.StartFlood(flood);
-        Idle(300);
+            return Cpu{-1, -1};
+        Idle(200);
         // An event loop that waits for its events, as the dialog's own does between presses.
-        const double cpu = ThreadCpuMs();
+        const double thread = ThreadCpuMs();
+        const double process = ProcessCpuMs();
+        const double farEnd = line.FarEndCpuMs();
         const auto start = Clock::now();
         QEventLoop wait;
-        QTimer::singleShot(3000, &wait, &QEventLoop::quit);
+        QTimer::singleShot(1500, &wait, &QEventLoop::quit);
         wait.exec();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const double used = (ThreadCpuMs() - cpu) / seconds;
-        line.StopFlood();
-        Idle(200);
+        const Cpu used{(ThreadCpuMs() - thread) / seconds,
+                       (ProcessCpuMs() - process - (line.FarEndCpuMs() - farEnd)) / seconds};
         dialog.LineLog().StopRecording();
+        // Each window records to a file of its own, as a recording started anew would.
+        std::remove("recorded.jsonl");
         return used;
     };
-    for (int round = 0; round < 2; ++round) {
-        const double plain = cpuPerSecond(false);
-        const double recorded = cpuPerSecond(true);
-        std::printf("flood, log open: dialog thread CPU %.1f ms/s, recording to a file %.1f ms/s (x%.3f)\n", plain,
-                    recorded, recorded / plain);
+    std::vector<double> plainThread, recordedThread, plainDialog, recordedDialog, threadRatio, dialogRatio;
+    line.StartFlood(flood);
+    for (int pair = 0; pair < pairs; ++pair) {
+        Cpu plain, recorded;
+        if (pair % 2 == 0) {
+            plain = cpuPerSecond(false);
+            recorded = cpuPerSecond(true);
+        } else {
+            recorded = cpuPerSecond(true);
+            plain = cpuPerSecond(false);
+        }
+        if (plain.thread <= 0 || recorded.thread <= 0) {
+            std::fprintf(stderr, "the recording could not be started\n");
+            return 1;
+        }
+        std::printf("flood, log open: dialog thread CPU %.1f ms/s, recording to a file %.1f ms/s (x%.3f); "
+                    "dialog's threads %.1f ms/s, recording %.1f ms/s (x%.3f)\n",
+                    plain.thread, recorded.thread, recorded.thread / plain.thread, plain.dialog, recorded.dialog,
+                    recorded.dialog / plain.dialog);
         std::fflush(stdout);
+        plainThread.push_back(plain.thread);
+        recordedThread.push_back(recorded.thread);
+        plainDialog.push_back(plain.dialog);
+        recordedDialog.push_back(recorded.dialog);
+        threadRatio.push_back(recorded.thread / plain.thread);
+        dialogRatio.push_back(recorded.dialog / plain.dialog);
     }
+    const double rate = line.StopFlood();
+    std::printf("medians of %d pairs (flood %.0f bytes/s): dialog thread %.1f -> %.1f ms/s, x%.3f a pair; "
+                "dialog's threads %.1f -> %.1f ms/s, x%.3f a pair\n",
+                pairs, rate, Percentile(plainThread, 0.5), Percentile(recordedThread, 0.5), Percentile(threadRatio, 0.5),
+                Percentile(plainDialog, 0.5), Percentile(recordedDialog, 0.5), Percentile(dialogRatio, 0.5));
     return errors == 0 ? 0 : 1;
 }
