@@ -122,8 +122,8 @@ TEST(CameraReport, DamagedFilesSayWhatIsWrong)
          "damaged: commands[0]: no \"result\""},
         {"CommandWithoutBytes", std::string("{") + kHead + R"(, "commands": [{"key": "power", "result": "completed"}]})",
          "damaged: commands[0]: no \"command\""},
-        {"BadVendor", std::string("{") + kHead + R"(, "camera": {"vendor_id": "sony"}})",
-         "damaged: camera: \"vendor_id\" 'sony' is no hex number of 4 digits"},
+        {"BadVendor", std::string("{") + kHead + R"(, "camera": {"vendor_id": "acme"}})",
+         "damaged: camera: \"vendor_id\" 'acme' is no hex number of 4 digits"},
         {"Binary", std::string("\x00\xFF\xFE{", 4), "no JSON: "},
     };
     ScratchDir dir;
