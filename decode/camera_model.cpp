@@ -81,28 +81,7 @@ bool IsNative(std::string_view key)
 // VISCA error codes that belong to no socket; every other code names socket 1.
 bool ErrorHasNoSocket(std::uint8_t code) { return code == 0x01 || code == 0x02 || code == 0x03; }
 
-// Four low nibbles 0p 0q 0r 0s from `at`, high first: how VISCA carries a 16-bit value; nothing
-// when a byte has high bits.
-std::optional<int> Nibbles(std::span<const std::uint8_t> b, std::size_t at)
-{
-    if (b.size() < at + 4)
-        return std::nullopt;
-    int value = 0;
-    for (std::size_t i = at; i < at + 4; ++i) {
-        if (b[i] > 0x0F)
-            return std::nullopt;
-        value = value << 4 | b[i];
-    }
-    return value;
-}
 
-int Signed16(int value) { return value >= 0x8000 ? value - 0x10000 : value; }
-
-void AppendNibbles(std::vector<std::uint8_t>& out, int value)
-{
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out.push_back(static_cast<std::uint8_t>((value >> shift) & 0x0F));
-}
 
 bool ChecksHold(const LineFrame& frame)
 {
@@ -255,15 +234,15 @@ void CameraModel::TakeRecordedState()
         } else if (key == "memory" && data.size() == 1) {
             m_lastRecalled = data[0];
         } else if ((key == "zoom_position" || key == "focus_position") && data.size() == 4) {
-            if (const auto v = Nibbles(data, 0)) {
+            if (const auto v = ViscaNibbles(data, 0)) {
                 Motion& m = Of(key == "zoom_position" ? Axis::Zoom : Axis::Focus);
                 m.at = std::clamp(*v, m.lo, m.hi);
             }
         } else if (key == "pan_tilt_position" && data.size() == 8) {
-            const auto pan = Nibbles(data, 0), tilt = Nibbles(data, 4);
+            const auto pan = ViscaNibbles(data, 0), tilt = ViscaNibbles(data, 4);
             if (pan && tilt) {
-                Of(Axis::Pan).at = std::clamp(Signed16(*pan), -kPanLimit, kPanLimit);
-                Of(Axis::Tilt).at = std::clamp(Signed16(*tilt), kTiltDown, kTiltUp);
+                Of(Axis::Pan).at = std::clamp(ViscaSigned16(*pan), -kPanLimit, kPanLimit);
+                Of(Axis::Tilt).at = std::clamp(ViscaSigned16(*tilt), kTiltDown, kTiltUp);
             }
         }
     }
@@ -448,8 +427,8 @@ std::int64_t CameraModel::Carry(std::span<const std::uint8_t> b, std::int64_t t)
             Of(Axis::Focus).Drive(t, *speed);
     } else if (category == 0x04 && function == 0x47 && (n == 9 || n == 13)) {
         // Zoom direct, or zoom and focus direct.
-        const auto zoom = Nibbles(b, 4);
-        const auto focus = n == 13 ? Nibbles(b, 8) : std::nullopt;
+        const auto zoom = ViscaNibbles(b, 4);
+        const auto focus = n == 13 ? ViscaNibbles(b, 8) : std::nullopt;
         std::int64_t took = 0;
         if (zoom)
             took = MoveTo(Axis::Zoom, *zoom, t);
@@ -457,7 +436,7 @@ std::int64_t CameraModel::Carry(std::span<const std::uint8_t> b, std::int64_t t)
             took = MoveTo(Axis::Focus, *focus, t);
         return took;
     } else if (category == 0x04 && function == 0x48 && n == 9) {
-        if (const auto focus = Nibbles(b, 4))
+        if (const auto focus = ViscaNibbles(b, 4))
             return MoveTo(Axis::Focus, *focus, t);
     } else if (category == 0x04 && function == 0x38 && n == 6) {
         // Auto 02, manual 03, 10 the other one.
@@ -483,12 +462,12 @@ std::int64_t CameraModel::Carry(std::span<const std::uint8_t> b, std::int64_t t)
             Of(Axis::Tilt).Drive(t, b[7] == 0x01 ? tilt : b[7] == 0x02 ? -tilt : 0);
     } else if (category == 0x06 && (function == 0x02 || function == 0x03) && n == 15) {
         // Absolute or relative position VV WW 0Y0Y0Y0Y 0Z0Z0Z0Z.
-        const auto pan = Nibbles(b, 6), tilt = Nibbles(b, 10);
+        const auto pan = ViscaNibbles(b, 6), tilt = ViscaNibbles(b, 10);
         if (!pan || !tilt)
             return 0;
         const bool relative = function == 0x03;
-        MoveTo(Axis::Pan, Signed16(*pan) + (relative ? PositionAt(Axis::Pan, t) : 0), t);
-        return MoveTo(Axis::Tilt, Signed16(*tilt) + (relative ? PositionAt(Axis::Tilt, t) : 0), t);
+        MoveTo(Axis::Pan, ViscaSigned16(*pan) + (relative ? PositionAt(Axis::Pan, t) : 0), t);
+        return MoveTo(Axis::Tilt, ViscaSigned16(*tilt) + (relative ? PositionAt(Axis::Tilt, t) : 0), t);
     } else if (category == 0x06 && (function == 0x04 || function == 0x05) && n == 5) {
         // Home; reset turns the head to its ends and back, and ends at home.
         MoveTo(Axis::Pan, 0, t);
@@ -533,14 +512,14 @@ std::optional<CameraModel::Bytes> CameraModel::ViscaInquiry(const LineFrame& fra
     if (key == "power") {
         reply.push_back(m_powerOn ? 0x02 : 0x03);
     } else if (key == "zoom_position" || key == "focus_position") {
-        AppendNibbles(reply, PositionAt(key == "zoom_position" ? Axis::Zoom : Axis::Focus, t));
+        AppendViscaNibbles(reply, PositionAt(key == "zoom_position" ? Axis::Zoom : Axis::Focus, t));
     } else if (key == "focus_mode") {
         reply.push_back(m_autoFocus ? 0x02 : 0x03);
     } else if (key == "memory") {
         reply.push_back(static_cast<std::uint8_t>(m_lastRecalled & 0x7F));
     } else if (key == "pan_tilt_position") {
-        AppendNibbles(reply, static_cast<std::uint16_t>(PositionAt(Axis::Pan, t)));
-        AppendNibbles(reply, static_cast<std::uint16_t>(PositionAt(Axis::Tilt, t)));
+        AppendViscaNibbles(reply, static_cast<std::uint16_t>(PositionAt(Axis::Pan, t)));
+        AppendViscaNibbles(reply, static_cast<std::uint16_t>(PositionAt(Axis::Tilt, t)));
     } else if (const Setting* s = FindSetting(ToCameraOne(b))) {
         reply.insert(reply.end(), s->data.begin(), s->data.end());
     } else {

@@ -12,19 +12,6 @@ namespace {
 
 constexpr int kPelcoTurn = 36000;  // hundredths of a degree
 
-// The value of four nibbles 0p 0q 0r 0s from `at`; nothing when a byte has high bits.
-std::optional<int> Nibbles(std::span<const std::uint8_t> b, std::size_t at)
-{
-    int value = 0;
-    for (std::size_t i = at; i < at + 4; ++i) {
-        if (b[i] > 0x0F)
-            return std::nullopt;
-        value = value << 4 | b[i];
-    }
-    return value;
-}
-
-int Signed16(int value) { return value >= 0x8000 ? value - 0x10000 : value; }
 
 } // namespace
 
@@ -68,16 +55,16 @@ bool ReadPosition(const LineFrame& answer, std::span<const std::uint8_t> questio
     const InquiryRow* row = FindViscaInquiry(question);
     const std::string_view key = row ? row->key : "";
     if (key == "pan_tilt_position" && b.size() == 11) {
-        const auto pan = Nibbles(b, 2), tilt = Nibbles(b, 6);
+        const auto pan = ViscaNibbles(b, 2), tilt = ViscaNibbles(b, 6);
         if (!pan || !tilt)
             return false;
-        position.pan = Signed16(*pan);
-        position.tilt = Signed16(*tilt);
+        position.pan = ViscaSigned16(*pan);
+        position.tilt = ViscaSigned16(*tilt);
         position.panTurn = 0;
         return true;
     }
     if ((key == "zoom_position" || key == "focus_position") && b.size() == 7) {
-        const auto value = Nibbles(b, 2);
+        const auto value = ViscaNibbles(b, 2);
         if (!value)
             return false;
         (key == "zoom_position" ? position.zoom : position.focus) = *value;

@@ -13,17 +13,12 @@ namespace decode::meaning {
 
 namespace {
 
-// The value of `count` bytes 0p 0q 0r .. from `at`, each carrying one hex digit; false when a
-// byte has bits above its low four.
+// The value of `count` digit bytes from `at` (ViscaNibbles); false when there is none.
 bool Nibbles(Bytes b, std::size_t at, std::size_t count, std::uint32_t& value)
 {
-    value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (b[i] > 0x0F)
-            return false;
-        value = value << 4 | b[i];
-    }
-    return true;
+    const auto v = ViscaNibbles(b, at, count);
+    value = static_cast<std::uint32_t>(v.value_or(0));
+    return v.has_value();
 }
 
 // "0x1234": the low `digits` hex digits of `value`.
@@ -218,8 +213,9 @@ std::string ViscaCameraCommand(Bytes b)
         return "zoom direct: position " + Position(value, 4);
     if (function == 0x48 && n == 9 && Nibbles(b, 4, 4, value))
         return "focus direct: position " + Position(value, 4);
-    if (function == 0x47 && n == 13 && Nibbles(b, 4, 8, value))
-        return "zoom and focus direct: zoom " + Position(value >> 16, 4) + ", focus " + Position(value & 0xFFFF, 4);
+    std::uint32_t focus = 0;
+    if (function == 0x47 && n == 13 && Nibbles(b, 4, 4, value) && Nibbles(b, 8, 4, focus))
+        return "zoom and focus direct: zoom " + Position(value, 4) + ", focus " + Position(focus, 4);
     if ((function & 0xF0) == 0x40 && n == 9 && Nibbles(b, 4, 4, value) && value <= 0xFF)
         if (const char* level = LevelName(function & 0x0F))
             return std::string(level) + " direct: position " + Position(value, 2);

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 inline constexpr std::uint8_t kViscaTerminator = 0xFF;
 inline constexpr std::uint8_t kViscaBroadcast = 0x88;  // the controller's header for every camera
@@ -67,4 +69,18 @@ std::size_t ViscaMessageLength(std::span<const std::uint8_t> bytes) noexcept;
 constexpr bool IsViscaInquiry(std::span<const std::uint8_t> message) noexcept
 {
     return message.size() >= 2 && message[1] == 0x09;
+}
+
+// A value that VISCA carries as `count` bytes 0p 0q 0r .. of one hex digit each, high digit
+// first, from `at` (positions take four, a pan of 5 digits five; at most seven); nothing when
+// the bytes are not all there or one has bits above its low four.
+std::optional<int> ViscaNibbles(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count = 4) noexcept;
+
+// Appends the low 16 bits of `value` as the four digit bytes of a VISCA position.
+void AppendViscaNibbles(std::vector<std::uint8_t>& out, int value);
+
+// Four digits read as the signed 16-bit value of a pan or tilt position (two's complement).
+constexpr int ViscaSigned16(int value) noexcept
+{
+    return value >= 0x8000 ? value - 0x10000 : value;
 }
